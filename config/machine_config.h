@@ -1,0 +1,58 @@
+// The machine's description, read once at start-up from "tando.ini" and "tando.tll".
+// Lengths in the machine's length unit (whatever the scales count in), velocities per
+// second, accelerations per second^2, scales in encoder counts per length unit.
+#ifndef CONFIG_MACHINE_CONFIG_H
+#define CONFIG_MACHINE_CONFIG_H
+
+#include <cstdint>
+
+enum Axis { AxisX = 0, AxisY = 1, AxisZ = 2 };
+
+// Handed to ServoSetGain in this order.
+struct GainGroup {
+  int16_t kp, kd, ki, il;
+  uint8_t ol, cl;
+  int16_t el;
+  uint8_t sr, dc;
+};
+
+struct MachineConfig {
+  char comport[10];            // serial port name for VekInit; at most 9 characters
+  uint8_t xaxis, yaxis, zaxis; // controller addresses
+  int32_t bufsize;             // path points kept queued in the controllers
+  int32_t pfreq;               // path points per second (30, 60 or 120)
+  float xaccel, yaccel, zaccel;
+  float xscale, yscale, zscale;
+  float xmaxvel, ymaxvel, zmaxvel;
+  float maxPathFeed;           // derived at start-up: largest maximum velocity
+  float xmin, ymin, zmin, xmax, ymax, zmax;  // travel limits, machine coordinates
+  GainGroup xgain, ygain, zgain;
+  float pathAccel;             // derived at start-up: smallest acceleration
+  float maxang;                // path corner tolerance, degrees
+  uint8_t xpadv, ypadv, zpadv; // phase advance; 0 = no phasing, servo off with stop byte 2
+  uint8_t xpoff, ypoff, zpoff; // phase offset
+  uint8_t xiotype, yiotype, ziotype;  // I/O control byte
+};
+
+// The fields of one axis, for code that loops over X, Y, Z.
+struct AxisConfig {
+  uint8_t addr;
+  float scale, accel, maxvel, min, max;
+  const GainGroup* gain;
+  uint8_t padv, poff, iotype;
+};
+AxisConfig AxisOf(const MachineConfig& config, int axis);
+
+// Tool lengths of tools 1..20; entry k is tool k + 1.
+struct ToolLengthTable {
+  float length[20];
+};
+
+// Result 0: all 58 keys read; -1: file cannot be opened ("Could not find TANDO.INI" shown);
+// -2: the file ended, or a value failed to read, before every key was seen.
+int ReadMachineConfig(MachineConfig& config, const char* path = "tando.ini");
+// Result 0: 20 entries read; -1: cannot be opened ("Could not find TANDO.TLL" shown);
+// -2: fewer than 20 complete entries.
+int ReadToolLengths(ToolLengthTable& tools, const char* path = "tando.tll");
+
+#endif

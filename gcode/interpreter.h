@@ -1,0 +1,24 @@
+// Block parser, block execution and auxiliary functions over a Session.
+#ifndef GCODE_INTERPRETER_H
+#define GCODE_INTERPRETER_H
+
+#include "gcode/session.h"
+
+// Reads one block into the block words: 1 = holds a word that needs the block executed on
+// its own (F, G00, G04, G43, M); 0 = none of those; -4 = syntax error.
+int ParseBlock(InterpreterState& state, const char* text);
+
+// Runs one block: 0 done; -1 handed back (a pending path was started, run the block again
+// once motion has ended); -2 segment list full; -3 invalid arc data or G43 offset;
+// -4 syntax error; -5 feed move with no feed.
+int ExecuteBlock(Session& session, const char* text, int contouring);
+int MoveRapid(Session& session, float x, float y, float z);
+int AddArcFromBlock(Session& session);
+void ApplyFeedrate(Session& session, float feedPerSecond);
+
+// Performs an auxiliary function; 0, or -3 for an invalid tool number.
+int PerformMCode(Session& session, int code);
+// Shows the message of an ExecuteBlock error code.
+void ReportInterpreterError(int code);
+
+#endif

@@ -1,0 +1,37 @@
+// Everything the interpreter and the console logic share: the machine description, the
+// program, the interpreter's record, the run state and the few control states that both
+// reach. One Session per console; the windows only mirror it.
+#ifndef GCODE_SESSION_H
+#define GCODE_SESSION_H
+
+#include "config/machine_config.h"
+#include "gcode/interpreter_state.h"
+#include "gcode/interpreter_view.h"
+#include "gcode/program_buffer.h"
+
+// The console's run state.
+struct RunState {
+  int motionState = -1;     // -1 servo off; 0 idle; 1 path streaming; 2 path sent, moving;
+                            // 3 point-to-point move; 5 stopping after a jog;
+                            // 6/7 jog X+/X-, 8/9 Y+/Y-, 10/11 Z+/Z-
+  int programRunning = 0;   // the supervisor runs the program
+  int feedHoldState = 0;    // 0 none, 1 path feed held, 2 point-to-point move held
+  int homed = 0;            // homing completed; travel limits enforced
+  int controlsEnabled = 0;  // the motion-control set is enabled
+};
+
+struct Session {
+  MachineConfig config{};
+  ToolLengthTable tools{};
+  float origin[3] = {0, 0, 0};  // program origin: machine coordinates of program zero
+  InterpreterState interp;
+  ProgramBuffer program;        // fixed areas, allocated once
+  RunState run;
+  int contouringChecked = 0;    // the Contouring check box
+  int pathTimerIntervalMs = 250;
+  InterpreterView* view = nullptr;  // null: nothing is shown
+
+  float ActiveToolLength() const { return tools.length[interp.toolOffset]; }
+};
+
+#endif

@@ -1,0 +1,165 @@
+// The console's behaviour without a window: every main-window handler under its own name,
+// the motion supervisor's tick, the start-up sequence and homing. A window (or a test, or
+// the dry-run tool) forwards its events here and mirrors controls() when the view's
+// ControlsChanged arrives. Everything runs on one thread.
+//
+// Handlers of the motion-control set (jogs, Execute, Start, Step, Reset) and Open act only
+// while their button is enabled, as a window delivers no click to a disabled button.
+// Handlers that command controllers do nothing before the network is open or after it
+// has been shut down.
+#ifndef CONSOLE_CONSOLE_H
+#define CONSOLE_CONSOLE_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/console_view.h"
+#include "console/controls.h"
+#include "gcode/session.h"
+
+enum class UpDownButton { Up, Down };
+
+class Console {
+ public:
+  // configDir: where "tando.ini" and "tando.tll" are read; empty = the working directory.
+  explicit Console(ConsoleView* view = nullptr, std::string configDir = {});
+  ~Console();
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  const Controls& controls() const { return controls_; }
+  Session& session() { return session_; }
+  const Session& session() const { return session_; }
+  const char* positionFormat() const { return positionFormat_; }
+  int controllerCount() const { return controllerCount_; }  // result of the last VekInit
+  bool networkOpen() const { return controllerCount_ == kAxes && !networkShutDown_; }
+
+  // Caution notice and start-up (startup.cpp).
+  void OKButtonClick();
+  void StartupTimerTimer();
+
+  // Motion supervisor, the PathTimer tick (supervisor.cpp).
+  void PathTimerTimer();
+
+  // Program run control (run_control.cpp).
+  void StartButtonClick();
+  void StepButtonClick();
+  void StopButtonClick();
+  void ResetButtonClick();
+  void ExecuteButtonClick();
+  void ImmediateEditEnter();  // the manual line gained the focus
+  void ImmediateEditClick();
+  void FeedholdButtonClick();
+  void ResumeButtonClick();
+  void AbortButtonClick();
+  void FeedrateUDClick(UpDownButton button);  // a click against the end changes nothing
+  void RapidUDClick(UpDownButton button);
+
+  // Homing (homing.cpp). 0 homed; -1 aborted, failed or a controller stopped answering
+  // (the main window has then been closed where the procedure says so).
+  int HomeMachine();
+  int AbortPressed();  // 1 when a key or mouse button was pressed since the last poll
+
+  // Manual control (manual_control.cpp). The servo box handlers act on the box's checked
+  // state as it is now; SetServoBoxChecked changes it and runs the handler when it
+  // changed, whether the operator or the program changes it.
+  void XOnCBClick();
+  void YOnCBClick();
+  void ZOnCBClick();
+  void SetServoBoxChecked(int axis, bool checked);
+  void AllOnButtonClick();
+  void AllOffButtonClick();
+  void XPlusButtonMouseDown();
+  void XMinusButtonMouseDown();
+  void YPlusButtonMouseDown();
+  void YMinusButtonMouseDown();
+  void ZPlusButtonMouseDown();
+  void ZMinusButtonMouseDown();
+  void XPlusButtonMouseUp();  // release of either X jog button
+  void YPlusButtonMouseUp();
+  void ZPlusButtonMouseUp();
+  // A held jog button lost the mouse (the window lost the focus, a message box opened):
+  // the running jog stops as on release. Does nothing when no jog runs.
+  void JogCaptureLost();
+  void XOrgButtonClick();
+  void YOrgButtonClick();
+  void ZOrgButtonClick();
+  void SetOrgButtonClick();
+
+  // Shell (shell.cpp).
+  void OpenButtonClick();
+  void HelpButtonClick();
+  void BitBtn1Click();  // Exit, also pressed by Esc
+  void FormClose();     // the main window is closing; safe to call more than once
+  void EnableControls();
+  void DisableControls();
+  void CommErrorStop();
+
+  // Values the operator edits and the logic reads.
+  void SetImmediateEditText(std::string_view text);
+  void SetContouringChecked(bool checked);
+  void SetProgramCoordinates(bool program);  // ProgramRB checked (true) or MachineRB (false)
+  void SetJogTrackBarPosition(int position);  // clamped to 0..40
+
+ private:
+  static constexpr int kAxes = 3;
+  class InterpreterBridge;
+
+  // shell.cpp
+  void Publish();                     // ControlsChanged when something changed
+  void Message(const char* text);     // stops a held jog, then SimpleMsgBox
+  void CloseMainWindow();
+  void SetCursor(Cursor cursor);
+  void SetDisplayText(DisplayState& display, const char* text);
+  void SetMotionSetEnabled(bool enabled);
+  CheckBoxState& OnCB(int axis);
+  DisplayState& PosEdit(int axis);
+
+  // supervisor.cpp: the steps of one tick; false when the tick must end at once.
+  void KeepControlSet();
+  bool FeedPathOrRefresh();
+  void DetectMotionEnd();
+  void WatchServos();
+  void ReadPositions(float machine[kAxes]) const;
+  void EnforceTravelLimits(const float machine[kAxes]);
+  void ShowPositions(const float machine[kAxes]);
+  void ShowTool();
+  void RunProgramPass();
+  void StopProgram();
+
+  // run_control.cpp
+  void ReadMachineIntoInterpreter();
+  void HoldFeed();
+  void ApplyOverriddenFeed();
+
+  // startup.cpp
+  bool OpenNetwork();
+  void ConfigureAxes();
+  bool ConfigurePlanner();
+  void ChooseDisplayFormat();
+
+  // homing.cpp
+  bool Refresh(int axis);
+  int HomeAxis(int axis);
+  int SearchWait(int axis);
+
+  // manual_control.cpp
+  void ServoBoxChanged(int axis);
+  void JogPress(int axis, int direction);
+  void JogRelease(int axis);
+  void SetAxisOrigin(int axis);
+
+  ConsoleView* view_;
+  std::string configDir_;
+  std::unique_ptr<InterpreterBridge> bridge_;
+  Session session_;
+  Controls controls_;
+  const char* positionFormat_ = "%8.4f";
+  int controllerCount_ = 0;
+  bool networkShutDown_ = false;
+  bool commStopped_ = false;
+  bool changed_ = false;
+};
+
+#endif

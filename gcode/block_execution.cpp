@@ -1,0 +1,197 @@
+// Block execution: a parsed block becomes a feed change, a tool length offset, a plane, a
+// dwell, and then a point-to-point move of the three axes or a line or arc segment for the
+// path planner. With contouring on, segments of consecutive blocks are joined into one
+// pending path that starts only when a block must run on its own or a segment does not
+// join; the block that forced the start is handed back (-1) and runs again afterwards.
+#include <cmath>
+#include <cstdint>
+
+#include "corvane/corvane.h"
+#include "gcode/interpreter.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+// Servo ticks per second times 100 percent: turns override x counts per second into
+// counts per servo tick.
+constexpr double kRapidVelocityDivisor = 195312.0;
+
+// Counts toward zero, held to the 32-bit range a controller takes (NaN gives 0).
+int32_t TruncToInt32(double value) {
+  if (!(value == value)) return 0;
+  if (value >= 2147483647.0) return INT32_MAX;
+  if (value <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(value);
+}
+
+void ResetBlockWords(InterpreterState& s) {
+  s.arcSpec = 0;
+  s.arcOffset[0] = s.arcOffset[1] = s.arcOffset[2] = 0.0f;
+  s.arcRadius = 0.0f;
+  s.zGiven = 0;
+  s.feedWord = -1.0f;
+  s.mCode = -1;
+  s.dwellCode = -1;
+  // Coordinates without a motion word take the last programmed motion mode, even across
+  // blocks that program none (an M word, a feed, a comment).
+  if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
+  s.previousMotionMode = s.modalMotionMode;
+  s.motionMode = -1;
+  s.planeCode = -1;
+  s.lengthOffsetCode = -1;
+  for (int axis = 0; axis < 3; ++axis) s.previous[axis] = s.target[axis];
+}
+
+// Starts the segments in the planner's list as one path.
+void StartPath(Session& session) {
+  InitPath();
+  session.run.motionState = 1;
+  session.interp.pathPending = 0;
+}
+
+// Starts the pending path and hands the block back: target goes back to the block's start
+// point so that the block computes the same start and arc centre when it runs again.
+int StartPathAndHandBack(Session& session) {
+  StartPath(session);
+  InterpreterState& s = session.interp;
+  for (int axis = 0; axis < 3; ++axis) s.target[axis] = s.previous[axis];
+  return -1;
+}
+
+void ApplyFeedWord(Session& session) {
+  InterpreterState& s = session.interp;
+  if (!(s.feedWord > 0.0f)) return;
+  s.feedPerSecond = static_cast<float>(s.feedWord * (1.0 / 60.0));
+  ApplyFeedrate(session, static_cast<float>(s.feedOverride * double{s.feedPerSecond} * 0.01));
+}
+
+// G43: the H entry of the tool length table becomes the active tool length. Positions
+// stay where they are on the machine, so Z in program coordinates moves by the difference.
+int ApplyToolLengthOffset(Session& session) {
+  InterpreterState& s = session.interp;
+  if (s.offsetWord < 1 || s.offsetWord > 20) return -3;
+  const float* lengths = session.tools.length;
+  double shift = double{lengths[s.offsetWord - 1]} - lengths[s.toolOffset];
+  if (!s.zGiven) s.target[AxisZ] = static_cast<float>(s.target[AxisZ] - shift);
+  s.previous[AxisZ] = static_cast<float>(s.previous[AxisZ] - shift);
+  s.toolOffset = s.offsetWord - 1;
+  s.toolDisplayChanged = 1;
+  return 0;
+}
+
+void ApplyPlane(InterpreterState& s) {
+  static constexpr float kNormals[3][3] = {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}};
+  if (s.planeCode < 17 || s.planeCode > 19) return;
+  for (int axis = 0; axis < 3; ++axis) s.planeNormal[axis] = kNormals[s.planeCode - 17][axis];
+}
+
+// Where the machine stands, in planner coordinates: commanded position (actual position
+// plus following error) over scale, less the origin.
+void ClearSegListAtMachinePosition(Session& session) {
+  float start[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig a = AxisOf(session.config, axis);
+    int64_t counts = int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
+    start[axis] = static_cast<float>(counts / double{a.scale} - session.origin[axis]);
+  }
+  ClearSegList(start[0], start[1], start[2]);
+}
+
+// Motion modes 1 to 3: one segment into the planner's list, joined to a pending path
+// or starting a new one. needsExecution is the parser's result.
+int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
+  InterpreterState& s = session.interp;
+  if (s.feedPerSecond == 0.0f) return -5;
+  if (!s.pathPending) ClearSegListAtMachinePosition(session);
+  int segment;
+  if (s.motionMode == 1) {
+    segment = AddLineSeg(s.target[AxisX], s.target[AxisY],
+                         static_cast<float>(s.target[AxisZ] + double{session.ActiveToolLength()}));
+  } else {
+    segment = AddArcFromBlock(session);
+  }
+  // A segment that does not join (-1) starts what is pending and comes back afterwards as
+  // the first segment of a new path, with contouring on or off.
+  if (segment == -1) return StartPathAndHandBack(session);
+  if (segment < 0) return segment;
+  if (contouring && !needsExecution) {
+    s.pathPending = 1;  // wait for the next segments to join
+    return 0;
+  }
+  StartPath(session);
+  return 0;
+}
+
+}  // namespace
+
+void ApplyFeedrate(Session& session, float feedPerSecond) {
+  float ceiling = session.config.maxPathFeed;
+  SetFeedrate(feedPerSecond > ceiling ? ceiling : feedPerSecond);
+}
+
+int MoveRapid(Session& session, float x, float y, float z) {
+  InterpreterState& s = session.interp;
+  const float point[3] = {x, y, z};
+  for (int axis = 0; axis < 3; ++axis) s.lastRapidTarget[axis] = point[axis];
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig a = AxisOf(session.config, axis);
+    // counts per servo tick x 65536; a negative scale still moves at the same speed
+    double velocity = s.rapidOverride * 65536.0 * a.scale * a.maxvel / kRapidVelocityDivisor;
+    int32_t velocityCommand = TruncToInt32(std::fabs(velocity));
+    double machine = double{point[axis]} + session.origin[axis];
+    if (axis == AxisZ) machine += session.ActiveToolLength();
+    int32_t position = TruncToInt32(machine * a.scale);
+    ServoLoadTraj(a.addr, 0x93, position, velocityCommand, 0, 0);
+  }
+  session.run.motionState = 3;
+  return 0;
+}
+
+int AddArcFromBlock(Session& session) {
+  const InterpreterState& s = session.interp;
+  if (s.arcSpec != 2) return -3;  // no centre offsets, or the radius form, which is not run
+  double sign;
+  if (s.motionMode == 3) sign = 1.0;        // counter-clockwise about the plane normal
+  else if (s.motionMode == 2) sign = -1.0;  // clockwise
+  else return -3;
+  double toolLength = session.ActiveToolLength();
+  float centre[3], normal[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    centre[axis] = static_cast<float>(double{s.previous[axis]} + s.arcOffset[axis]);
+    normal[axis] = static_cast<float>(sign * s.planeNormal[axis]);
+  }
+  centre[AxisZ] = static_cast<float>(double{s.previous[AxisZ]} + s.arcOffset[AxisZ] + toolLength);
+  int segment = AddArcSeg(s.target[AxisX], s.target[AxisY],
+                          static_cast<float>(s.target[AxisZ] + toolLength), centre[0], centre[1],
+                          centre[2], normal[0], normal[1], normal[2]);
+  return segment < 0 ? segment : 0;
+}
+
+int ExecuteBlock(Session& session, const char* text, int contouring) {
+  InterpreterState& s = session.interp;
+  ResetBlockWords(s);
+  int needsExecution = ParseBlock(s, text);
+  if (needsExecution == -4) return -4;
+  // A block that must run on its own never joins a pending path: start that path first.
+  if (needsExecution == 1 && s.pathPending) return StartPathAndHandBack(session);
+  ApplyFeedWord(session);
+  if (s.lengthOffsetCode == 43) {
+    int result = ApplyToolLengthOffset(session);
+    if (result < 0) return result;
+  }
+  ApplyPlane(s);
+  if (s.dwellCode == 4) {
+    if (s.mCode != -1) return -4;  // G04 and an M word in one block
+    s.mCode = 95;                  // the caller performs the dwell as M95
+  }
+  switch (s.motionMode) {
+    case 0:
+      return MoveRapid(session, s.target[AxisX], s.target[AxisY], s.target[AxisZ]);
+    case 1:
+    case 2:
+    case 3:
+      return ExecutePathBlock(session, needsExecution, contouring);
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,21 @@
+// The path planner's whole state: parameters, segment list and generator. The library
+// holds exactly one (in exports.cpp); the core functions take it by pointer so tests and
+// benches can run their own.
+#ifndef CORVANE_PLANNER_H
+#define CORVANE_PLANNER_H
+
+#include "corvane/path_generator.h"
+#include "corvane/path_params.h"
+#include "corvane/seg_list.h"
+
+namespace corvane {
+
+struct Planner {
+  PathParams params;
+  SegList list;
+  PathState state;
+};
+
+}  // namespace corvane
+
+#endif

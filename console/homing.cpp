@@ -1,0 +1,98 @@
+// Homing: finds home on Z, then X, then Y with the controllers' home search, makes it each
+// axis's zero, moves just inside the upper travel limits and marks the machine homed,
+// which switches the travel limits on. Runs inside the start-up tick; its wait loops
+// poll the controllers and, through the view, any key or mouse button, which aborts.
+#include "console/console.h"
+#include "gcode/interpreter.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+constexpr uint8_t kStatMoveDone = 0x01;
+constexpr uint8_t kStatHomeSide = 0x20;     // picks the direction of the search
+constexpr uint8_t kStatHomeArmed = 0x80;    // set while a home search is armed
+constexpr uint8_t kAuxServoOn = 0x04;
+constexpr uint8_t kHomeSearchPlus = 0x11;
+constexpr uint8_t kHomeSearchMinus = 0x21;
+constexpr double kInsideLimit = 0.1;        // length units below each upper limit
+
+}  // namespace
+
+int Console::AbortPressed() {
+  return view_ && view_->PollInput() ? 1 : 0;
+}
+
+// A no-op exchange so the axis's status is fresh; false after a communication stop.
+bool Console::Refresh(int axis) {
+  if (VekNoOp(AxisOf(session_.config, axis).addr) != 0) return true;
+  CommErrorStop();
+  return false;
+}
+
+int Console::HomeMachine() {
+  const MachineConfig& config = session_.config;
+  SetCursor(Cursor::AppStarting);
+  controls_.HomeForm.visible = true;
+  changed_ = true;
+  Publish();
+  AbortPressed();  // forget presses made before homing began
+  AllOnButtonClick();
+  for (int axis = 0; axis < kAxes; ++axis) VekNoOp(AxisOf(config, axis).addr);
+
+  for (int axis : {AxisZ, AxisX, AxisY}) {
+    if (HomeAxis(axis) != 0) return -1;
+  }
+
+  MoveRapid(session_, static_cast<float>(config.xmax - kInsideLimit),
+            static_cast<float>(config.ymax - kInsideLimit),
+            static_cast<float>(config.zmax - kInsideLimit));
+  for (;;) {
+    bool allDone = true;
+    for (int axis = 0; axis < kAxes; ++axis) {
+      if (!Refresh(axis)) return -1;
+      if (!(VekGetStat(AxisOf(config, axis).addr) & kStatMoveDone)) allDone = false;
+    }
+    if (AbortPressed()) return -1;
+    if (allDone) break;
+  }
+
+  session_.run.homed = 1;
+  SetCursor(Cursor::Default);
+  session_.run.motionState = 0;
+  controls_.HomeForm.visible = false;
+  changed_ = true;
+  Publish();
+  return 0;
+}
+
+// Searches home on one axis: first towards plus while the home input is off, then towards
+// minus, then counts from the captured home. A servo found off after either search fails
+// the homing: the final move could never complete on that axis.
+int Console::HomeAxis(int axis) {
+  uint8_t addr = AxisOf(session_.config, axis).addr;
+  for (int direction : {+1, -1}) {
+    bool homeSide = (VekGetStat(addr) & kStatHomeSide) != 0;
+    if (homeSide == (direction < 0)) {
+      ServoSetHoming(addr, direction > 0 ? kHomeSearchPlus : kHomeSearchMinus);
+      JogPress(axis, direction);
+      if (SearchWait(axis) != 0) return -1;
+    }
+    if (!(ServoGetAux(addr) & kAuxServoOn)) {
+      Message("Homing procedure failed!");
+      CloseMainWindow();
+      return -1;
+    }
+  }
+  ServoResetRelHome(addr);
+  return 0;
+}
+
+// Waits until the search has captured home and stopped, or the servo went off.
+int Console::SearchWait(int axis) {
+  uint8_t addr = AxisOf(session_.config, axis).addr;
+  for (;;) {
+    if (!Refresh(axis)) return -1;
+    if (AbortPressed()) return -1;
+    if (!(VekGetStat(addr) & kStatHomeArmed) || !(ServoGetAux(addr) & kAuxServoOn)) return 0;
+  }
+}

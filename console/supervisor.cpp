@@ -1,0 +1,232 @@
+// Motion supervisor: the PathTimer tick, the one periodic activity of the console.
+//
+// Handlers and block execution only start things (a move, a path, a jog) and set
+// motionState; each tick notices where the motion has got to and carries on:
+//
+//   tick ─┬─ 1 keep the motion-control set enabled (idle) or disabled (a servo off)
+//         ├─ 2 stream path points (state 1) or refresh every status with a no-op
+//         │     └─ a failed exchange: CommErrorStop, and the tick ends here
+//         ├─ 3 path fully sent and no axis in path mode:      2 ──> 0
+//         ├─ 4 move or jog stop done on all three axes:    3, 5 ──> 0
+//         ├─ 5 a servo found off: its box unchecked, state -1, the program stops
+//         ├─ 6 positions in length units (count / scale)
+//         ├─ 7 travel limits, once homed: a jog running outward ─> 5;
+//         │     a move or path outside ─> all axes stopped, program stopped, message
+//         ├─ 8 position displays, machine or program coordinates
+//         ├─ 9 tool number and length displays
+//         ├─ 10 a dwell counts down
+//         └─ 11 program pass, when idle, running, not dwelling and not held:
+//               blocks run one after another until one starts motion, carries an
+//               M code, fails, is handed back (-1) or the program ends.
+//
+// Every path that shows a message first stops the program (and the timer, for a
+// communication failure), because a modal box lets further ticks through.
+#include <cstdio>
+
+#include "console/console.h"
+#include "corvane/corvane.h"
+#include "gcode/interpreter.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+constexpr uint8_t kStatMoveDone = 0x01;
+constexpr uint8_t kAuxServoOn = 0x04;
+constexpr uint8_t kAuxPathMotion = 0x40;
+constexpr uint8_t kJogStopMode = 0xB2;  // velocity mode; velocity 0 = decelerate to rest
+constexpr uint8_t kStopHoldingServoOn = 5;
+
+enum MotionState {
+  kServoOff = -1, kIdle = 0, kPathStreaming = 1, kPathSent = 2, kPointMove = 3,
+  kJogStopping = 5, kJogXPlus = 6,
+};
+
+}  // namespace
+
+void Console::PathTimerTimer() {
+  if (!controls_.PathTimer.enabled || commStopped_ || !networkOpen()) return;
+  KeepControlSet();
+  if (!FeedPathOrRefresh()) return;  // the network is closed: no further controller call
+  DetectMotionEnd();
+  WatchServos();
+  float machine[kAxes];
+  ReadPositions(machine);
+  EnforceTravelLimits(machine);
+  ShowPositions(machine);
+  ShowTool();
+  InterpreterState& interp = session_.interp;
+  if (interp.dwellTicks > 0) --interp.dwellTicks;
+  RunProgramPass();
+  Publish();
+}
+
+void Console::KeepControlSet() {
+  const RunState& run = session_.run;
+  if (run.controlsEnabled == 0 && run.motionState == kIdle && run.programRunning == 0 &&
+      run.feedHoldState == 0) {
+    EnableControls();
+  } else if (run.controlsEnabled == 1 && run.motionState == kServoOff) {
+    DisableControls();
+  }
+}
+
+bool Console::FeedPathOrRefresh() {
+  RunState& run = session_.run;
+  const MachineConfig& config = session_.config;
+  if (run.motionState == kPathStreaming) {
+    int r = AddPathPoints();
+    if (r == -2) {
+      CommErrorStop();
+      return false;
+    }
+    if (r == -1) {
+      run.motionState = kPathSent;
+      for (int axis = 0; axis < kAxes; ++axis) VekNoOp(AxisOf(config, axis).addr);
+    }
+    return true;
+  }
+  for (int axis = 0; axis < kAxes; ++axis) {
+    if (VekNoOp(AxisOf(config, axis).addr) == 0) {
+      CommErrorStop();
+      return false;
+    }
+  }
+  return true;
+}
+
+void Console::DetectMotionEnd() {
+  RunState& run = session_.run;
+  const MachineConfig& config = session_.config;
+  bool pathRunning = false;
+  bool allDone = true;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    uint8_t addr = AxisOf(config, axis).addr;
+    if (ServoGetAux(addr) & kAuxPathMotion) pathRunning = true;
+    if (!(VekGetStat(addr) & kStatMoveDone)) allDone = false;
+  }
+  if (run.motionState == kPathSent && !pathRunning) run.motionState = kIdle;
+  if ((run.motionState == kPointMove || run.motionState == kJogStopping) && allDone) {
+    run.motionState = kIdle;
+  }
+}
+
+void Console::WatchServos() {
+  const MachineConfig& config = session_.config;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    if (ServoGetAux(AxisOf(config, axis).addr) & kAuxServoOn) continue;
+    SetServoBoxChecked(axis, false);  // runs the box's handler: servo off, program stopped
+    int state = session_.run.motionState;
+    if (state != kIdle && state != kServoOff) AllOffButtonClick();
+  }
+}
+
+void Console::ReadPositions(float machine[kAxes]) const {
+  for (int axis = 0; axis < kAxes; ++axis) {
+    AxisConfig ax = AxisOf(session_.config, axis);
+    machine[axis] = static_cast<float>(ServoGetPos(ax.addr) / static_cast<double>(ax.scale));
+  }
+}
+
+void Console::EnforceTravelLimits(const float machine[kAxes]) {
+  RunState& run = session_.run;
+  if (run.homed != 1) return;
+  bool outside = false;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    AxisConfig ax = AxisOf(session_.config, axis);
+    bool above = machine[axis] > ax.max;
+    bool below = machine[axis] < ax.min;
+    int plusJog = kJogXPlus + 2 * axis;
+    if ((above && run.motionState == plusJog) || (below && run.motionState == plusJog + 1)) {
+      ServoLoadTraj(ax.addr, kJogStopMode, 0, 0, 0, 0);
+      run.motionState = kJogStopping;
+      return;
+    }
+    outside = outside || above || below;
+  }
+  bool moving = run.motionState == kPathStreaming || run.motionState == kPathSent ||
+                run.motionState == kPointMove;
+  if (!moving || !outside) return;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    ServoStopMotor(AxisOf(session_.config, axis).addr, kStopHoldingServoOn);
+  }
+  run.motionState = kIdle;
+  run.programRunning = 0;
+  session_.interp.pathPending = 0;
+  Message("Programmed move exceeds the range of motion");
+}
+
+void Console::ShowPositions(const float machine[kAxes]) {
+  for (int axis = 0; axis < kAxes; ++axis) {
+    float shown = machine[axis];
+    if (controls_.ProgramRB.checked) {
+      double offset = session_.origin[axis];
+      if (axis == AxisZ) offset += session_.ActiveToolLength();
+      shown = static_cast<float>(shown - offset);
+    }
+    char text[sizeof(DisplayState::text)];
+    std::snprintf(text, sizeof text, positionFormat_, shown);
+    SetDisplayText(PosEdit(axis), text);
+  }
+}
+
+void Console::ShowTool() {
+  InterpreterState& interp = session_.interp;
+  if (interp.toolDisplayChanged == 0) return;
+  char text[sizeof(DisplayState::text)];
+  std::snprintf(text, sizeof text, "%d", interp.toolNumber + 1);
+  SetDisplayText(controls_.ToolNumEdit, text);
+  std::snprintf(text, sizeof text, "%.4f", session_.ActiveToolLength());
+  SetDisplayText(controls_.ToolLenEdit, text);
+  interp.toolDisplayChanged = 0;
+}
+
+// Stops the run at its end. Segments still pending (the last blocks were contoured lines
+// or arcs that nothing forced out) are started as a path first, so the program's last cut
+// is made; the tick goes on streaming it with the program stopped.
+void Console::StopProgram() {
+  InterpreterState& interp = session_.interp;
+  session_.run.programRunning = 0;
+  if (interp.pathPending) {
+    InitPath();
+    session_.run.motionState = kPathStreaming;
+    interp.pathPending = 0;
+  }
+}
+
+void Console::RunProgramPass() {
+  RunState& run = session_.run;
+  InterpreterState& interp = session_.interp;
+  ProgramBuffer& program = session_.program;
+  // A hold keeps the program from starting its next block until Resume Motion.
+  if (run.motionState != kIdle || run.programRunning != 1 || interp.dwellTicks > 0 ||
+      run.feedHoldState != 0) {
+    return;
+  }
+  int contouring = session_.contouringChecked ? 1 : 0;
+  for (;;) {
+    if (program.currentLine >= program.lineCount) {
+      run.programRunning = 0;
+      interp.pathPending = 0;
+      Message("At end of G-Code program.");
+      return;
+    }
+    int r = ExecuteBlock(session_, program.Line(program.currentLine), contouring);
+    if (r == -1) return;  // a pending path started; this line runs again after it
+    if (r != 0) {
+      run.programRunning = 0;
+      interp.pathPending = 0;
+      Publish();
+      ReportInterpreterError(r);
+      return;
+    }
+    ++program.currentLine;
+    int mCode = interp.mCode;
+    if (mCode >= 0) PerformMCode(session_, mCode);
+    if (program.currentLine == program.lineCount) {
+      StopProgram();
+      return;
+    }
+    ShowListing(session_, program.currentLine);
+    if (run.motionState != kIdle || mCode >= 0) return;
+  }
+}

@@ -1,0 +1,224 @@
+// The "tando.ini" and "tando.tll" readers on small fixture files.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/machine_config.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("tando_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    VekSetMessageHandler(
+        [](const char* text, int, void* user) {
+          static_cast<std::vector<std::string>*>(user)->push_back(text);
+        },
+        &messages_);
+  }
+  void TearDown() override {
+    VekSetMessageHandler(nullptr, nullptr);
+    fs::remove_all(dir_);
+  }
+  std::string Write(const std::string& name, const std::string& content) {
+    std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+  int ReadIni(const std::string& content) { return ReadMachineConfig(config_, Write("tando.ini", content).c_str()); }
+  int ReadTll(const std::string& content) { return ReadToolLengths(tools_, Write("tando.tll", content).c_str()); }
+
+  fs::path dir_;
+  std::vector<std::string> messages_;
+  MachineConfig config_{};
+  ToolLengthTable tools_{};
+};
+
+// All 58 keys, each with a value that shows up distinctly in its field.
+struct KeyValue {
+  std::string key, value;
+};
+std::vector<KeyValue> AllKeys() {
+  return {{"xaxis:", "1"},      {"yaxis:", "2"},     {"zaxis:", "3"},     {"bufsize:", "30"},
+          {"pfreq:", "60"},     {"xscale:", "2000"}, {"yscale:", "-1500.5"}, {"zscale:", "4e3"},
+          {"xaccel:", "10"},    {"yaccel:", "11"},   {"zaccel:", "12"},   {"xmaxvel:", "2"},
+          {"ymaxvel:", "2.5"},  {"zmaxvel:", "1"},   {"xmin:", "-0.5"},   {"ymin:", "-0.25"},
+          {"zmin:", "-4"},      {"xmax:", "12"},     {"ymax:", "9"},      {"zmax:", "0.5"},
+          {"xkp:", "100"},      {"xkd:", "1000"},    {"xki:", "1"},       {"xil:", "2"},
+          {"xol:", "255"},      {"xcl:", "3"},       {"xel:", "4000"},    {"xsr:", "1"},
+          {"xdc:", "4"},        {"xpadv:", "5"},     {"xpoff:", "6"},     {"ykp:", "101"},
+          {"ykd:", "1001"},     {"yki:", "7"},       {"yil:", "8"},       {"yol:", "254"},
+          {"ycl:", "9"},        {"yel:", "4001"},    {"ysr:", "2"},       {"ydc:", "10"},
+          {"ypadv:", "11"},     {"ypoff:", "12"},    {"zkp:", "102"},     {"zkd:", "1002"},
+          {"zki:", "13"},       {"zil:", "14"},      {"zol:", "253"},     {"zcl:", "15"},
+          {"zel:", "4002"},     {"zsr:", "3"},       {"zdc:", "16"},      {"zpadv:", "17"},
+          {"zpoff:", "18"},     {"maxang:", "3.5"},  {"comport:", "SIM"}, {"xiotype:", "24"},
+          {"yiotype:", "25"},   {"ziotype:", "26"}};
+}
+
+std::string Join(const std::vector<KeyValue>& keys, const std::string& between = "\n") {
+  std::string text;
+  for (const KeyValue& kv : keys) text += kv.key + " " + kv.value + between;
+  return text;
+}
+
+std::vector<KeyValue> Without(std::vector<KeyValue> keys, const std::string& key) {
+  std::erase_if(keys, [&](const KeyValue& kv) { return kv.key == key; });
+  return keys;
+}
+
+TEST_F(ConfigFiles, AllKeysInAnyOrderAndLayoutFillEveryField) {
+  std::vector<KeyValue> keys = AllKeys();
+  std::vector<KeyValue> reversed(keys.rbegin(), keys.rend());
+  for (const std::string& text : {Join(keys), Join(reversed, " \t "), "words first " + Join(keys, "\r\n")}) {
+    config_ = MachineConfig{};
+    ASSERT_EQ(ReadIni(text), 0) << text;
+    EXPECT_EQ(config_.xaxis, 1);
+    EXPECT_EQ(config_.zaxis, 3);
+    EXPECT_EQ(config_.pfreq, 60);
+    EXPECT_FLOAT_EQ(config_.yscale, -1500.5f);
+    EXPECT_FLOAT_EQ(config_.zscale, 4000.0f);
+    EXPECT_FLOAT_EQ(config_.ymin, -0.25f);
+    EXPECT_EQ(config_.xgain.kd, 1000);
+    EXPECT_EQ(config_.ygain.ol, 254);
+    EXPECT_EQ(config_.zgain.el, 4002);
+    EXPECT_EQ(config_.zgain.dc, 16);
+    EXPECT_EQ(config_.ypoff, 12);
+    EXPECT_FLOAT_EQ(config_.maxang, 3.5f);
+    EXPECT_STREQ(config_.comport, "SIM");
+    EXPECT_EQ(config_.ziotype, 26);
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigFiles, SampleMachineFilesRead) {
+  ASSERT_EQ(ReadMachineConfig(config_, TANDO_MACHINE_DIR "/tando.ini"), 0);
+  EXPECT_STREQ(config_.comport, "SIM");
+  EXPECT_FLOAT_EQ(config_.xscale, 2000.0f);
+  EXPECT_FLOAT_EQ(config_.zmaxvel, 1.0f);
+  ASSERT_EQ(ReadToolLengths(tools_, TANDO_MACHINE_DIR "/tando.tll"), 0);
+  EXPECT_FLOAT_EQ(tools_.length[1], 1.25f);
+  EXPECT_FLOAT_EQ(tools_.length[19], 0.0f);
+}
+
+TEST_F(ConfigFiles, IncompleteOrMalformedFilesGiveMinusTwo) {
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const std::vector<KeyValue> keys = AllKeys();
+  const Case cases[] = {
+      {"one key missing", Join(Without(keys, "xpoff:"))},
+      {"value attached to its key", Join(Without(keys, "xpoff:")) + "xpoff:6\n"},
+      {"key in capitals", Join(Without(keys, "xpoff:")) + "XPOFF: 6\n"},
+      {"key as the tail of an over-long token",
+       Join(Without(keys, "xpoff:")) + "abcdefghijklmnopqrsxpoff: 6\n"},
+      {"letters for an integer before the last key", "xaxis: one\n" + Join(Without(keys, "xaxis:"))},
+      {"integer beyond 32 bits", Join(Without(keys, "bufsize:")) + "bufsize: 99999999999\n"},
+      {"number beyond a float", Join(Without(keys, "xscale:")) + "xscale: 1e39\n"},
+      {"key at the end without its value", Join(Without(keys, "maxang:")) + "maxang:"},
+      {"port name of ten characters", Join(Without(keys, "comport:")) + "comport: /dev/ttyS1\n"},
+      {"over-long port name after a good one", Join(keys) + "comport: /dev/ttyUSB10\n"},
+      {"empty file", ""},
+  };
+  for (const Case& c : cases) {
+    config_ = MachineConfig{};
+    EXPECT_EQ(ReadIni(c.text), -2) << c.what;
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(ConfigFiles, ValuesAreReadAsTheirKindAndRepeatedKeysKeepTheLast) {
+  std::vector<KeyValue> keys = AllKeys();
+  keys.push_back({"xaxis:", "7"});             // repeated: the last one counts
+  keys.push_back({"bufsize:", "1;"});          // an integer stops at its first non-digit
+  keys.push_back({"xkp:", "70000"});           // 16-bit field keeps the low 16 bits
+  keys.push_back({"xkd:", "-2"});
+  keys.push_back({"yol:", "300"});             // 8-bit field keeps the low 8 bits
+  keys.push_back({"xmin:", "-.5e-1"});
+  keys.push_back({"comport:", "COM123456"});   // nine characters fit
+  keys.push_back({"zaxis:", "letters"});       // unreadable, but every key was seen: 0
+  ASSERT_EQ(ReadIni(Join(keys)), 0);
+  EXPECT_EQ(config_.xaxis, 7);
+  EXPECT_EQ(config_.bufsize, 1);
+  EXPECT_EQ(config_.xgain.kp, 70000 - 65536);
+  EXPECT_EQ(config_.xgain.kd, -2);
+  EXPECT_EQ(config_.ygain.ol, 300 - 256);
+  EXPECT_FLOAT_EQ(config_.xmin, -0.05f);
+  EXPECT_STREQ(config_.comport, "COM123456");
+  EXPECT_EQ(config_.zaxis, 3);
+}
+
+TEST_F(ConfigFiles, OverLongPortNameIsNotCut) {
+  std::string text = Join(Without(AllKeys(), "comport:")) + "comport: ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+  std::snprintf(config_.comport, sizeof config_.comport, "before");
+  EXPECT_EQ(ReadIni(text), -2);
+  EXPECT_STREQ(config_.comport, "before");
+}
+
+TEST_F(ConfigFiles, MissingFilesAreReported) {
+  EXPECT_EQ(ReadMachineConfig(config_, (dir_ / "none.ini").c_str()), -1);
+  EXPECT_EQ(ReadToolLengths(tools_, (dir_ / "none.tll").c_str()), -1);
+  EXPECT_EQ(ReadMachineConfig(config_, dir_.c_str()), -1);  // a folder cannot be read
+  EXPECT_EQ(messages_, (std::vector<std::string>{"Could not find TANDO.INI", "Could not find TANDO.TLL",
+                                                 "Could not find TANDO.INI"}));
+}
+
+std::string ToolEntries(int count) {
+  std::string text;
+  for (int i = 1; i <= count; ++i) text += "T" + std::to_string(i) + ": " + std::to_string(i) + ".5\n";
+  return text;
+}
+
+TEST_F(ConfigFiles, ToolLengthFileNeedsTwentyEntries) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+  };
+  const Case cases[] = {
+      {"19 entries", ToolEntries(19), -2},
+      {"20 entries", ToolEntries(20), 0},
+      {"21 entries, the last ignored", ToolEntries(21), 0},
+      {"20 entries then junk", ToolEntries(20) + "junk", 0},
+      {"a length that is no number", "T1: long\n" + ToolEntries(19), -2},
+      {"a label of 20 characters", "abcdefghijklmnopqrst 1.0\n" + ToolEntries(19), -2},
+      {"a label of 19 characters", "abcdefghijklmnopqrs 1.0\n" + ToolEntries(19), 0},
+      {"label without a length at the end", ToolEntries(19) + "T20:", -2},
+  };
+  for (const Case& c : cases) {
+    tools_ = ToolLengthTable{};
+    EXPECT_EQ(ReadTll(c.text), c.result) << c.what;
+  }
+  ReadTll(ToolEntries(21));
+  EXPECT_FLOAT_EQ(tools_.length[0], 1.5f);
+  EXPECT_FLOAT_EQ(tools_.length[19], 20.5f);
+}
+
+TEST(AxisOf, PicksTheFieldsOfOneAxis) {
+  MachineConfig config{};
+  config.yaxis = 2;
+  config.yscale = -1500.0f;
+  config.ymax = 9.0f;
+  config.ypadv = 11;
+  config.ygain.kp = 101;
+  AxisConfig y = AxisOf(config, AxisY);
+  EXPECT_EQ(y.addr, 2);
+  EXPECT_FLOAT_EQ(y.scale, -1500.0f);
+  EXPECT_FLOAT_EQ(y.max, 9.0f);
+  EXPECT_EQ(y.padv, 11);
+  EXPECT_EQ(y.gain->kp, 101);
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+#include "fuzz/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "vekbus/vekbus.h"
+
+// The targets run the readers and the loader alone; their messages go nowhere.
+extern "C" void SimpleMsgBox(const char*) {}
+
+const char* WriteScratchFile(const uint8_t* data, size_t size) {
+  static char path[64];
+  if (!path[0]) std::snprintf(path, sizeof path, "/tmp/tando_fuzz_%d", static_cast<int>(getpid()));
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file) std::abort();
+  if (size && std::fwrite(data, 1, size, file) != size) std::abort();
+  std::fclose(file);
+  return path;
+}

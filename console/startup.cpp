@@ -139,11 +139,14 @@ bool Console::ConfigurePlanner() {
   if (config.pathAccel > config.yaccel) config.pathAccel = config.yaccel;
   if (config.pathAccel > config.zaccel) config.pathAccel = config.zaccel;
 
-  if (SetPathParams2(config.pfreq, config.bufsize, config.xaxis, config.yaxis, config.zaxis,
-                     kPathGroupAddr, kPathLeaderAddr, config.xscale, config.yscale,
-                     config.zscale, config.pathAccel) != 0) {
-    return false;
+  int r = SetPathParams2(config.pfreq, config.bufsize, config.xaxis, config.yaxis,
+                         config.zaxis, kPathGroupAddr, kPathLeaderAddr, config.xscale,
+                         config.yscale, config.zscale, config.pathAccel);
+  if (r == -2) {
+    // The planner refuses such a scale silently; the operator needs to know why we stop.
+    Message("xscale, yscale and zscale in TANDO.INI must be at least 1 count per unit");
   }
+  if (r != 0) return false;
   for (float& o : session_.origin) o = 0.0f;
   SetOrigin(0.0f, 0.0f, 0.0f);
   SetFeedrate(static_cast<float>(0.1 * config.maxPathFeed));

@@ -1,0 +1,134 @@
+// Homing on the simulated machine: the home switch of each axis is on above 1000 counts.
+#include "tests/console/console_fixture.h"
+
+namespace console_test {
+namespace {
+
+// "ServoSetHoming addr mode" in the order sent.
+std::vector<std::string> Searches(const std::vector<TracedCommand>& trace) {
+  std::vector<std::string> found;
+  for (const TracedCommand& c : trace) {
+    if (c.name == "ServoSetHoming") found.push_back(std::to_string(c.addr) + " " + std::to_string(c.args[0]));
+  }
+  return found;
+}
+
+TEST_F(ConsoleTest, HomingSearchesZXYThenMovesInsideTheUpperLimits) {
+  StartUp(Answer::Yes);
+  ASSERT_EQ(messages, std::vector<std::string>{"Please turn on Servo Controller Power"});
+  EXPECT_EQ(Searches(trace),
+            (std::vector<std::string>{"3 17", "3 33", "1 17", "1 33", "2 17", "2 33"}));
+  EXPECT_EQ(run().homed, 1);
+  EXPECT_EQ(run().motionState, 0);
+  EXPECT_FALSE(controls().HomeForm.visible);
+  EXPECT_EQ(controls().cursor, Cursor::Default);
+  EXPECT_TRUE(controls().PathTimer.enabled);
+  EXPECT_TRUE(controls().XOnCB.checked && controls().YOnCB.checked && controls().ZOnCB.checked);
+  // 0.1 inside each upper limit (12, 9, 0.5), counted from the captured home.
+  EXPECT_NEAR(Actual(1), 11.9, 0.001);
+  EXPECT_NEAR(Actual(2), 8.9, 0.001);
+  EXPECT_NEAR(Actual(3), 0.4, 0.001);
+  // The searches ran at the jog speed of track position 20: 21/80 of each maximum velocity.
+  std::vector<int32_t> searchVelocities;
+  for (const TracedCommand& c : Commands("ServoLoadTraj")) {
+    if (c.args[0] == 0xB2 || c.args[0] == 0xF2) searchVelocities.push_back(c.args[2]);
+  }
+  EXPECT_EQ(searchVelocities, (std::vector<int32_t>{17616, 17616, 35232, 35232, 35232, 35232}));
+}
+
+TEST_F(ConsoleTest, AxisStartingOnTheHomeSideSearchesOnlyTowardsMinus) {
+  sim.axis[0].startCounts = 3000;  // X starts with its switch on
+  StartUp(Answer::Yes);
+  EXPECT_EQ(Searches(trace),
+            (std::vector<std::string>{"3 17", "3 33", "1 33", "2 17", "2 33"}));
+  EXPECT_EQ(run().homed, 1);
+  EXPECT_NEAR(Actual(1), 11.9, 0.001);
+}
+
+TEST_F(ConsoleTest, SearchSpeedFollowsTheTrackBarAndAKeyBeforeYesIsIgnored) {
+  WriteConfig();
+  vekbus::SimConfigure(sim);
+  view.answer = Answer::Yes;
+  view.keyPressed = true;  // pressed before homing began: discarded by the first poll
+  console = std::make_unique<Console>(&view, dir_.string());
+  console->SetJogTrackBarPosition(0);
+  console->OKButtonClick();
+  console->StartupTimerTimer();
+  EXPECT_EQ(run().homed, 1);
+  std::vector<TracedCommand> jogs = Commands("ServoLoadTraj");
+  ASSERT_GE(jogs.size(), 4u);
+  // Z first, at 1/80 of 1 in/s: trunc(32768 x 2000 x 1 x 1 / (40 x 1953.12)) = 838.
+  EXPECT_EQ(jogs[3].addr, 3);
+  EXPECT_EQ(jogs[3].args[2], 838);
+}
+
+struct HomingFailure {
+  const char* name;
+  // Called on every abort poll with the poll count and the console's run state.
+  std::function<void(RecordingView&, int, const RunState&)> onPoll;
+  std::vector<std::string> messages;  // after the power message
+};
+
+class HomingFailureTest : public ConsoleTest, public ::testing::WithParamInterface<HomingFailure> {};
+
+TEST_P(HomingFailureTest, EndsHomingAndClosesTheProgram) {
+  const HomingFailure& row = GetParam();
+  size_t sentAtClose = 0;
+  view.onClose = [&] { sentAtClose = trace.size(); };
+  WriteConfig();
+  vekbus::SimConfigure(sim);
+  view.answer = Answer::Yes;
+  console = std::make_unique<Console>(&view, dir_.string());
+  view.onPoll = [&](int poll) { row.onPoll(view, poll, run()); };
+  console->OKButtonClick();
+  console->StartupTimerTimer();
+
+  std::vector<std::string> expected{"Please turn on Servo Controller Power"};
+  expected.insert(expected.end(), row.messages.begin(), row.messages.end());
+  EXPECT_EQ(messages, expected);
+  EXPECT_EQ(run().homed, 0);
+  EXPECT_EQ(view.closes, 1);
+  EXPECT_TRUE(controls().MainForm.closed);
+  EXPECT_FALSE(controls().PathTimer.enabled);
+  EXPECT_TRUE(controls().HomeForm.visible);  // stays shown until the program ends
+  EXPECT_FALSE(console->networkOpen());
+  EXPECT_EQ(trace.size(), sentAtClose) << "a command followed the shutdown";
+  // No stop command follows: six at start-up, three from All ON.
+  EXPECT_EQ(Commands("ServoStopMotor").size(), 9u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, HomingFailureTest,
+    ::testing::Values(
+        HomingFailure{"KeyDuringSearch",
+                      [](RecordingView& v, int poll, const RunState&) { v.keyPressed = poll == 300; },
+                      {}},
+        HomingFailure{"KeyDuringFinalMove",
+                      [](RecordingView& v, int, const RunState& run) {
+                        v.keyPressed = run.motionState == 3;
+                      },
+                      {}},
+        HomingFailure{"ServoDropsDuringSearch",
+                      [](RecordingView&, int poll, const RunState&) {
+                        if (poll == 300) vekbus::SimDropServo(3);
+                      },
+                      {"Homing procedure failed!"}},
+        HomingFailure{"ServoDropsDuringMinusSearch",
+                      [](RecordingView&, int, const RunState& run) {
+                        if (run.motionState == 11) vekbus::SimDropServo(3);  // Z minus jog
+                      },
+                      {"Homing procedure failed!"}},
+        HomingFailure{"ControllerSilentDuringSearch",
+                      [](RecordingView&, int poll, const RunState&) {
+                        if (poll == 300) vekbus::SimSetSilent(3, true);
+                      },
+                      {"VEK Communications Error!"}},
+        HomingFailure{"ControllerSilentDuringFinalMove",
+                      [](RecordingView&, int, const RunState& run) {
+                        if (run.motionState == 3) vekbus::SimSetSilent(2, true);
+                      },
+                      {"VEK Communications Error!"}}),
+    [](const ::testing::TestParamInfo<HomingFailure>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace console_test

@@ -70,6 +70,25 @@ struct AxisView {
 bool SimGetAxis(uint8_t addr, AxisView* out);  // false when no such controller
 void SimResetExtents();
 
+// Settings a simulated controller holds as last sent, and what AxisView does not show.
+struct SimGains {
+  int16_t kp, kd, ki, il;
+  uint8_t ol, cl;
+  int16_t el;  // error limit, counts; 0 = none
+  uint8_t sr, dc;
+};
+struct AxisDetail {
+  SimGains gains;
+  int padv, poff, maxPwm;        // phasing
+  uint8_t statItems;             // VekDefineStatus
+  int32_t loadedPos, loadedVel, loadedAcc;  // ServoLoadTraj values in force
+  uint8_t loadedPwm;
+  bool homeCaptured;             // since the search was last armed
+  int32_t homeCounts;            // the captured home, in the counts the bus sees now
+  int refusedPoints;             // path points refused because the buffer was full
+};
+bool SimGetAxisDetail(uint8_t addr, AxisDetail* out);  // false when no such controller
+
 }  // namespace vekbus
 
 #endif

@@ -55,6 +55,88 @@ int      ServoStartPathMode(uint8_t groupaddr, uint8_t leaderaddr);
 typedef void (*VekMessageHandler)(const char* text, int isError, void* user);
 void     VekSetMessageHandler(VekMessageHandler handler, void* user);
 
+// ---- Byte meanings -------------------------------------------------------------------
+
+#define VEK_TICKS_PER_SECOND 1953.12  // servo ticks per second
+#define VEK_BAUD 115200               // the line rate the console opens the network with
+
+enum {
+  // Status byte (VekGetStat).
+  VEK_STAT_MOVE_DONE = 0x01,    // position mode: target reached; velocity mode: commanded
+                                // velocity reached; clear while path points are executing
+  VEK_STAT_POS_ERR_TRIP = 0x10, // latched: the servo switched itself off when the position
+                                // error passed the error limit; ServoClearBits or stop bit
+                                // 0x20 clears it
+  VEK_STAT_HOME_SWITCH = 0x20,  // home switch input: set while the axis is on its high side
+  VEK_STAT_HOME_ARMED = 0x80,   // a home search is armed; clears once home is captured and
+                                // the axis has come to rest
+  // 0x02, 0x04, 0x08, 0x40: reserved, always 0.
+
+  // Auxiliary status byte (ServoGetAux).
+  VEK_AUX_SERVO_ON = 0x04,      // the position loop drives the motor
+  VEK_AUX_HOME_CAPTURED = 0x20, // home captured since the search was armed
+  VEK_AUX_PATH_MODE = 0x40,     // executing path points
+  // 0x01, 0x02, 0x08, 0x10, 0x80: reserved, always 0.
+
+  // Stop-control byte (ServoStopMotor; ServoGetStopCtrl reads back the last byte sent).
+  //   5 (enable + abrupt stop): servo on, holding position.  2 or 3: servo off.
+  //   (byte AND 0x01) = 1: releases any stop; the servo stays as it was and follows path
+  //   points. A servo that is off stays off on 1: only a stop bit switches it on.
+  VEK_STOP_AMP_ENABLE = 0x01,   // without it the servo is off
+  VEK_STOP_MOTOR_OFF = 0x02,    // servo off; the commanded position follows the actual one
+  VEK_STOP_ABRUPT = 0x04,       // stop at once and hold the commanded position (servo on)
+  VEK_STOP_SMOOTH = 0x08,       // decelerate at the loaded acceleration, then hold (servo on)
+  VEK_STOP_RESET_FAULT = 0x20,  // clears the latched error-limit trip; sent at power-up
+  // 0x10, 0x40, 0x80: reserved, ignored.
+  // A holding stop (0x04 or 0x08) keeps the axis from following path points until it is
+  // released, by a byte without stop bits or by a trajectory command with 0x80.
+
+  // Trajectory mode byte (ServoLoadTraj).
+  VEK_TRAJ_LOAD_POS = 0x01,     // load the position argument (counts)
+  VEK_TRAJ_LOAD_VEL = 0x02,     // load the velocity argument (counts/tick x 65536, magnitude)
+  VEK_TRAJ_LOAD_ACC = 0x04,     // load the acceleration (counts/tick^2 x 65536, magnitude);
+                                // 0 means no ramp: the velocity changes within one tick
+  VEK_TRAJ_LOAD_PWM = 0x08,     // load the PWM byte (stored; the model has no open loop)
+  VEK_TRAJ_SERVO = 0x10,        // position-loop motion; without it a start moves nothing
+  VEK_TRAJ_VELOCITY = 0x20,     // velocity mode: run at the loaded velocity (0 = come to rest);
+                                // without it: trapezoidal move to the loaded position
+  VEK_TRAJ_REVERSE = 0x40,      // velocity mode: run in the negative direction
+  VEK_TRAJ_START = 0x80,        // start now (also releases a holding stop); without it the
+                                // values are only loaded
+  // In use: 0x84 load acceleration; 0x93 move to position at velocity; 0xB2 run at velocity;
+  // 0xF2 run reversed. A motion start ends path mode.
+
+  // Homing mode byte (ServoSetHoming); status 0x80 is set while armed. Mode 0 disarms.
+  VEK_HOME_STOP = 0x01,         // bring the axis to rest (loaded acceleration) at the capture;
+                                // without it 0x80 clears at the capture and motion goes on
+  VEK_HOME_ON_SWITCH_ON = 0x10, // capture when the switch input turns on
+  VEK_HOME_ON_SWITCH_OFF = 0x20,// capture when the switch input turns off
+  // In use: 0x11 and 0x21. ServoResetRelHome makes positions count from the captured home
+  // (from count 0 of the power-on position counter when none was captured).
+
+  // Status items (VekDefineStatus): stored and read back. The simulated controller's
+  // replies always carry status, position, aux, position error and path count.
+  VEK_ITEM_POS = 0x01,
+  VEK_ITEM_AD = 0x02,
+  VEK_ITEM_VEL = 0x04,
+  VEK_ITEM_AUX = 0x08,
+  VEK_ITEM_HOME = 0x10,
+  VEK_ITEM_ID = 0x20,
+  VEK_ITEM_PERROR = 0x40,
+  VEK_ITEM_NPOINTS = 0x80,
+
+  // Path mode.
+  VEK_PATH_CAPACITY = 128,      // points a path buffer holds; a batch that does not fit is
+                                // refused whole (the command returns 0)
+  VEK_MAX_BATCH = 7,            // points per ServoAddPathpoints
+  VEK_GROUP_ALL = 0xFF,         // group address of every controller (ServoStartPathMode);
+                                // leader 0: no controller replies
+};
+// I/O control byte (ServoSetIoCtrl): output and limit configuration of the board; stored
+// and read back, no effect in the simulated machine.
+// Gains (ServoSetGain): stored; of them the simulated machine uses the error limit el
+// (counts, 0 = no limit). Phasing (ServoSetPhase): stored.
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,0 +1,196 @@
+// The library's C interface: each command becomes a request to the open port; the reply
+// is kept per address for the readers. Messages go to the installed handler.
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "vekbus/port.h"
+#include "vekbus/sim_network.h"
+#include "vekbus/vekbus.h"
+
+namespace vekbus {
+
+const char* OpName(Op op) {
+  switch (op) {
+    case Op::NoOp: return "VekNoOp";
+    case Op::DefineStatus: return "VekDefineStatus";
+    case Op::SetIoCtrl: return "ServoSetIoCtrl";
+    case Op::StopMotor: return "ServoStopMotor";
+    case Op::ClearBits: return "ServoClearBits";
+    case Op::SetGain: return "ServoSetGain";
+    case Op::SetPhase: return "ServoSetPhase";
+    case Op::LoadTraj: return "ServoLoadTraj";
+    case Op::SetHoming: return "ServoSetHoming";
+    case Op::ResetRelHome: return "ServoResetRelHome";
+    case Op::InitPath: return "ServoInitPath";
+    case Op::AddPathpoints: return "ServoAddPathpoints";
+    case Op::StartPathMode: return "ServoStartPathMode";
+  }
+  return "?";
+}
+
+namespace {
+
+// What the library knows of one address: the last reply and the bytes last sent that
+// the controller cannot report back.
+struct Known {
+  Reply reply;
+  uint8_t stopCtrl = 0, ioCtrl = 0, statItems = 0;
+};
+
+Port* g_port = nullptr;
+Known g_known[256];
+bool g_errorPrinting = true;
+VekMessageHandler g_handler = nullptr;
+void* g_handlerUser = nullptr;
+
+void Message(const char* text, int isError) {
+  if (g_handler) {
+    g_handler(text, isError, g_handlerUser);
+  } else {
+    std::fprintf(stderr, "%s\n", text);
+  }
+}
+
+void ReportError(const char* text) {
+  if (g_errorPrinting) Message(text, 1);
+}
+
+void Forget() {
+  for (Known& k : g_known) k = Known{};
+}
+
+Request Make(Op op, uint8_t addr, std::initializer_list<int32_t> args) {
+  Request r;
+  r.op = op;
+  r.addr = addr;
+  for (int32_t a : args) r.args[r.nargs++] = a;
+  return r;
+}
+
+// Sends a request; 1 when the controller accepted it. Before VekInit nothing is open and
+// every command fails quietly: there is no controller to name.
+int Send(const Request& r) {
+  if (!g_port) return 0;
+  const Exchange ex = g_port->send(r);
+  if (ex.replied) g_known[ex.replyFrom].reply = ex.reply;
+  if (!ex.accepted) {
+    char text[96];
+    std::snprintf(text, sizeof text, ex.replied ? "Controller %u refused %s" : "No reply from controller %u to %s",
+                  static_cast<unsigned>(r.addr), OpName(r.op));
+    ReportError(text);
+  }
+  return ex.accepted ? 1 : 0;
+}
+
+int Send(Op op, uint8_t addr, std::initializer_list<int32_t> args = {}) {
+  return Send(Make(op, addr, args));
+}
+
+}  // namespace
+}  // namespace vekbus
+
+using namespace vekbus;
+
+extern "C" {
+
+int VekInit(const char* port, unsigned int baud) {
+  VekShutdown();
+  if (port && std::strcmp(port, "SIM") == 0 && baud > 0) {
+    g_port = &TheSimNetwork();
+    return TheSimNetwork().open(SimCurrentConfig(), baud);
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "No controller network on port %.40s at %u baud", port ? port : "(none)", baud);
+  ReportError(text);
+  return 0;
+}
+
+void VekShutdown(void) {
+  TheSimNetwork().close();
+  g_port = nullptr;
+  Forget();
+}
+
+void ErrorPrinting(int on) { g_errorPrinting = on != 0; }
+
+void VekSetMessageHandler(VekMessageHandler handler, void* user) {
+  g_handler = handler;
+  g_handlerUser = user;
+}
+
+void SimpleMsgBox(const char* text) { Message(text ? text : "", 0); }
+void ErrorMsgBox(const char* text) { Message(text ? text : "", 1); }
+
+int VekNoOp(uint8_t addr) { return Send(Op::NoOp, addr); }
+
+int VekDefineStatus(uint8_t addr, uint8_t items) {
+  const int ok = Send(Op::DefineStatus, addr, {items});
+  if (ok) g_known[addr].statItems = items;
+  return ok;
+}
+
+int VekGetStatItems(uint8_t addr) { return g_known[addr].statItems; }
+uint8_t VekGetStat(uint8_t addr) { return g_known[addr].reply.stat; }
+uint8_t ServoGetAux(uint8_t addr) { return g_known[addr].reply.aux; }
+int32_t ServoGetPos(uint8_t addr) { return g_known[addr].reply.pos; }
+int16_t ServoGetPError(uint8_t addr) { return g_known[addr].reply.perror; }
+uint8_t ServoGetNPoints(uint8_t addr) { return g_known[addr].reply.npoints; }
+
+int ServoSetIoCtrl(uint8_t addr, uint8_t ioctrl) {
+  const int ok = Send(Op::SetIoCtrl, addr, {ioctrl});
+  if (ok) g_known[addr].ioCtrl = ioctrl;
+  return ok;
+}
+
+uint8_t ServoGetIoCtrl(uint8_t addr) { return g_known[addr].ioCtrl; }
+
+int ServoStopMotor(uint8_t addr, uint8_t stopctrl) {
+  const int ok = Send(Op::StopMotor, addr, {stopctrl});
+  if (ok) g_known[addr].stopCtrl = stopctrl;
+  return ok;
+}
+
+uint8_t ServoGetStopCtrl(uint8_t addr) { return g_known[addr].stopCtrl; }
+
+int ServoClearBits(uint8_t addr) { return Send(Op::ClearBits, addr); }
+
+int ServoSetGain(uint8_t addr, int16_t kp, int16_t kd, int16_t ki, int16_t il, uint8_t ol, uint8_t cl,
+                 int16_t el, uint8_t sr, uint8_t dc) {
+  return Send(Op::SetGain, addr, {kp, kd, ki, il, ol, cl, el, sr, dc});
+}
+
+int ServoSetPhase(uint8_t addr, int padv, int poff, int maxpwm) {
+  return Send(Op::SetPhase, addr, {padv, poff, maxpwm});
+}
+
+int ServoLoadTraj(uint8_t addr, uint8_t mode, int32_t pos, int32_t vel, int32_t acc, uint8_t pwm) {
+  return Send(Op::LoadTraj, addr, {mode, pos, vel, acc, pwm});
+}
+
+int ServoSetHoming(uint8_t addr, uint8_t mode) { return Send(Op::SetHoming, addr, {mode}); }
+int ServoResetRelHome(uint8_t addr) { return Send(Op::ResetRelHome, addr); }
+int ServoInitPath(uint8_t addr) { return Send(Op::InitPath, addr); }
+
+// A batch is 1 to VEK_MAX_BATCH points at 1 to one point per servo tick; anything else
+// cannot be framed and is not sent.
+int ServoAddPathpoints(uint8_t addr, int npoints, const int32_t* points, int freq) {
+  if (!g_port) return 0;
+  if (npoints < 1 || npoints > VEK_MAX_BATCH || !points || freq < 1 || freq > 1953) {
+    char text[96];
+    std::snprintf(text, sizeof text, "ServoAddPathpoints to controller %u: %d points at %d per second not sent",
+                  static_cast<unsigned>(addr), npoints, freq);
+    ReportError(text);
+    return 0;
+  }
+  Request r = Make(Op::AddPathpoints, addr, {npoints, freq});
+  r.npoints = npoints;
+  r.points = points;
+  return Send(r);
+}
+
+int ServoStartPathMode(uint8_t groupaddr, uint8_t leaderaddr) {
+  return Send(Op::StartPathMode, groupaddr, {leaderaddr});
+}
+
+}  // extern "C"

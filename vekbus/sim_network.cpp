@@ -1,0 +1,237 @@
+// The simulated network and the sim.h controls. Time moves in whole servo ticks; ticks in
+// which every controller is at rest are skipped in one step.
+#include "vekbus/sim_network.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+#include <utility>
+
+#include "vekbus/line_time.h"
+#include "vekbus/vekbus.h"
+
+namespace vekbus {
+
+namespace {
+SimConfig g_config;
+}
+
+SimNetwork& TheSimNetwork() {
+  static SimNetwork network;
+  return network;
+}
+
+int SimNetwork::open(const SimConfig& config, unsigned baud) {
+  count_ = std::clamp(config.controllers, 0, 4);
+  for (int i = 0; i < 4; ++i) {
+    controllers_[i].reset(config.axis[i], config.instantMoves);
+    silent_[i] = false;
+  }
+  clock_ = config.clock;
+  baud_ = baud;
+  tick_ = 0;
+  fraction_ = 0;
+  start_ = std::chrono::steady_clock::now();
+  open_ = true;
+  return count_;
+}
+
+// One exchange: the command goes out, the controller acts on it and answers; both take
+// their line time. The reply's status is the state at the end of the exchange, so readers
+// and SimGetAxis agree right after a call. A silent controller costs the same wait for a
+// reply that never comes.
+Exchange SimNetwork::send(const Request& r) {
+  catchUp();
+  const double sentAt = time();
+  pass(LineSeconds(kCommandFrameBytes + CommandDataBytes(r), baud_));
+  Exchange ex = carryOut(r);
+  pass(LineSeconds(ReplyBytes(r), baud_));
+  if (ex.replied) ex.reply = controllers_[ex.replyFrom - 1].snapshot();
+  trace(sentAt, r, ex.accepted);
+  return ex;
+}
+
+Exchange SimNetwork::carryOut(const Request& r) {
+  if (r.op == Op::StartPathMode) return startPathMode(r);
+  Exchange ex;
+  SimController* c = answering(r.addr);
+  if (!c) return ex;
+  ex.accepted = c->execute(r);
+  ex.replied = true;
+  ex.replyFrom = r.addr;
+  return ex;
+}
+
+// Group VEK_GROUP_ALL reaches every answering controller; an address reaches one. Only a
+// leader (nonzero) replies.
+Exchange SimNetwork::startPathMode(const Request& r) {
+  Exchange ex;
+  const uint8_t group = r.addr;
+  const auto leader = static_cast<uint8_t>(r.args[0]);
+  const bool inGroup = group == VEK_GROUP_ALL || leader == group;
+  if (group != VEK_GROUP_ALL && !answering(group)) return ex;
+  for (int i = 0; i < count_; ++i) {
+    const auto addr = static_cast<uint8_t>(i + 1);
+    if ((group == VEK_GROUP_ALL || group == addr) && !silent_[i]) controllers_[i].startPath();
+  }
+  if (leader == 0) {
+    ex.accepted = true;
+    return ex;
+  }
+  SimController* c = inGroup ? answering(leader) : nullptr;
+  if (!c) return ex;
+  ex.accepted = ex.replied = true;
+  ex.replyFrom = leader;
+  return ex;
+}
+
+SimController* SimNetwork::answering(uint8_t addr) {
+  if (addr < 1 || addr > count_ || silent_[addr - 1]) return nullptr;
+  return &controllers_[addr - 1];
+}
+
+SimController* SimNetwork::controller(uint8_t addr) {
+  if (!open_ || addr < 1 || addr > count_) return nullptr;
+  return &controllers_[addr - 1];
+}
+
+void SimNetwork::setSilent(uint8_t addr, bool silent) {
+  if (controller(addr)) silent_[addr - 1] = silent;
+}
+
+// ---- Trace ---------------------------------------------------------------------------
+
+void SimNetwork::setTrace(TraceHook hook) {
+  if (inHook_) {  // replaced from inside the hook: swap once the call is over
+    pendingHook_ = std::move(hook);
+    hookPending_ = true;
+    return;
+  }
+  hook_ = std::move(hook);
+}
+
+void SimNetwork::trace(double sentAt, const Request& r, bool result) {
+  if (!hook_ || inHook_) return;
+  Command c{};
+  c.time_s = sentAt;
+  c.name = OpName(r.op);
+  c.addr = r.addr;
+  c.nargs = r.nargs;
+  std::copy(r.args, r.args + kMaxArgs, c.args);
+  c.npoints = r.npoints;
+  c.points = r.points;
+  c.result = result ? 1 : 0;
+  inHook_ = true;
+  hook_(c);
+  inHook_ = false;
+  if (hookPending_) {
+    hookPending_ = false;
+    hook_ = std::move(pendingHook_);
+    pendingHook_ = nullptr;
+  }
+}
+
+// ---- Clock ---------------------------------------------------------------------------
+
+double SimNetwork::time() {
+  catchUp();
+  return (static_cast<double>(tick_) + fraction_) / kTicksPerSecond;
+}
+
+void SimNetwork::advance(double seconds) {
+  if (clock_ == Clock::Virtual && seconds > 0) pass(seconds);
+}
+
+void SimNetwork::pass(double seconds) {
+  if (clock_ == Clock::Wall) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    catchUp();
+    return;
+  }
+  const double ticks = fraction_ + seconds * kTicksPerSecond;
+  const double whole = std::floor(ticks);
+  fraction_ = ticks - whole;
+  runTicks(static_cast<int64_t>(whole));
+}
+
+// Wall clock: brings the machine up to the time elapsed since open.
+void SimNetwork::catchUp() {
+  if (clock_ != Clock::Wall || !open_) return;
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start_;
+  const double ticks = elapsed.count() * kTicksPerSecond;
+  const auto target = static_cast<int64_t>(std::floor(ticks));
+  if (target > tick_) runTicks(target - tick_);
+  fraction_ = std::max(0.0, ticks - static_cast<double>(tick_));
+}
+
+void SimNetwork::runTicks(int64_t ticks) {
+  while (ticks > 0) {
+    bool moving = false;
+    for (int i = 0; i < count_; ++i) {
+      if (controllers_[i].atRest()) continue;
+      controllers_[i].step();
+      moving = true;
+    }
+    ++tick_;
+    --ticks;
+    if (!moving) {  // nothing changes until the next command
+      tick_ += ticks;
+      ticks = 0;
+    }
+  }
+}
+
+// ---- sim.h ---------------------------------------------------------------------------
+
+void SimConfigure(const SimConfig& config) { g_config = config; }
+const SimConfig& SimCurrentConfig() { return g_config; }
+
+double SimTime() {
+  SimNetwork& n = TheSimNetwork();
+  return n.isOpen() ? n.time() : 0.0;
+}
+
+void SimAdvance(double seconds) {
+  SimNetwork& n = TheSimNetwork();
+  if (n.isOpen()) n.advance(seconds);
+}
+
+void SimSetSilent(uint8_t addr, bool silent) { TheSimNetwork().setSilent(addr, silent); }
+
+void SimDropServo(uint8_t addr) {
+  if (SimController* c = TheSimNetwork().controller(addr)) c->dropServo();
+}
+
+void SimSetBlocked(uint8_t addr, bool blocked) {
+  if (SimController* c = TheSimNetwork().controller(addr)) c->setBlocked(blocked);
+}
+
+void SimSetHomeSwitchPresent(uint8_t addr, bool present) {
+  if (SimController* c = TheSimNetwork().controller(addr)) c->setHomeSwitchPresent(present);
+}
+
+void SimSetTrace(TraceHook hook) { TheSimNetwork().setTrace(std::move(hook)); }
+
+bool SimGetAxis(uint8_t addr, AxisView* out) {
+  SimNetwork& n = TheSimNetwork();
+  n.time();  // wall clock: bring the view up to now
+  SimController* c = n.controller(addr);
+  if (!c || !out) return false;
+  *out = c->view();
+  return true;
+}
+
+bool SimGetAxisDetail(uint8_t addr, AxisDetail* out) {
+  SimController* c = TheSimNetwork().controller(addr);
+  if (!c || !out) return false;
+  *out = c->detail();
+  return true;
+}
+
+void SimResetExtents() {
+  for (uint8_t addr = 1; addr <= 4; ++addr) {
+    if (SimController* c = TheSimNetwork().controller(addr)) c->resetExtents();
+  }
+}
+
+}  // namespace vekbus

@@ -1,0 +1,56 @@
+// The simulated network: up to four controllers on one line, the clock that moves them,
+// faults and the command trace. VekInit("SIM") opens it as the library's port.
+#ifndef VEKBUS_SIM_NETWORK_H
+#define VEKBUS_SIM_NETWORK_H
+
+#include <chrono>
+#include <cstdint>
+
+#include "vekbus/port.h"
+#include "vekbus/sim.h"
+#include "vekbus/sim_controller.h"
+
+namespace vekbus {
+
+class SimNetwork : public Port {
+ public:
+  int open(const SimConfig& config, unsigned baud);  // number of controllers
+  void close() { open_ = false; }
+  bool isOpen() const { return open_; }
+
+  Exchange send(const Request& request) override;
+
+  double time();                  // seconds since open
+  void advance(double seconds);   // virtual clock only
+  SimController* controller(uint8_t addr);  // nullptr when there is none
+  void setSilent(uint8_t addr, bool silent);
+  void setTrace(TraceHook hook);
+
+ private:
+  Exchange carryOut(const Request& r);
+  Exchange startPathMode(const Request& r);
+  SimController* answering(uint8_t addr);
+  void trace(double sentAt, const Request& r, bool result);
+  void pass(double seconds);
+  void catchUp();
+  void runTicks(int64_t ticks);
+
+  bool open_ = false;
+  Clock clock_ = Clock::Wall;
+  unsigned baud_ = 115200;
+  int count_ = 0;
+  SimController controllers_[4];
+  bool silent_[4] = {};
+  int64_t tick_ = 0;
+  double fraction_ = 0;  // of a tick, carried so that no line time is lost
+  std::chrono::steady_clock::time_point start_;
+
+  TraceHook hook_, pendingHook_;
+  bool inHook_ = false, hookPending_ = false;
+};
+
+SimNetwork& TheSimNetwork();
+
+}  // namespace vekbus
+
+#endif

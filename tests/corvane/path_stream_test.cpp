@@ -1,0 +1,259 @@
+// The library's exports against the simulated machine: parameter set-up on the
+// controllers, path preparation and the streaming traffic, read from the bus trace.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvane/corvane.h"
+#include "tests/corvane/sim_machine.h"
+
+namespace {
+
+using Trace = std::vector<std::string>;
+
+// 30 points/s, 1024 counts per unit, feed 0.25 and acceleration 0.0625 per tick.
+class StreamTest : public corvane_test::SimMachine {
+ protected:
+  void SetUp() override {
+    SimMachine::SetUp();
+    Configure(20, 3);
+  }
+  void Configure(int bufSize, int zAddr) {
+    ASSERT_EQ(SetPathParams2(30, bufSize, 1, 2, zAddr, 255, 0, 1024, 1024, 1024, 56.25f), 0);
+    SetFeedrate(7.5f);
+    SetOrigin(0, 0, 0);
+    SetTangentTolerance(3);
+    TakeTrace();
+  }
+  // Prepares a path of lines along X to the given ends and clears the trace.
+  void LinePath(std::initializer_list<float> ends) {
+    ClearSegList(0, 0, 0);
+    for (float x : ends) ASSERT_GE(AddLineSeg(x, 0, 0), 0);
+    InitPath();
+    TakeTrace();
+  }
+};
+
+TEST_F(StreamTest, SetPathParams2SetsRateBitAndChecksStatusItems) {
+  struct Case {
+    int pathFreq, zAddr;
+    Trace io;
+  };
+  const Case cases[] = {
+      {120, 3, {"ServoSetIoCtrl 1 88", "ServoSetIoCtrl 2 88", "ServoSetIoCtrl 3 88"}},
+      {60, 3, {"ServoSetIoCtrl 1 24", "ServoSetIoCtrl 2 24", "ServoSetIoCtrl 3 24"}},
+      {120, 0, {"ServoSetIoCtrl 1 88", "ServoSetIoCtrl 2 88"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pathFreq);
+    for (uint8_t a = 1; a <= 3; ++a) ServoSetIoCtrl(a, 0x18 | (c.pathFreq == 120 ? 0 : 0x40));
+    TakeTrace();
+    const float zScale = c.zAddr ? 2000 : 0;
+    EXPECT_EQ(SetPathParams2(c.pathFreq, 20, 1, 2, c.zAddr, 255, 0, 2000, -4000, zScale, 10), 0);
+    EXPECT_EQ(TakeTrace(), c.io);
+  }
+  VekDefineStatus(3, 0x49);  // Z lacks the path point count
+  EXPECT_EQ(SetPathParams2(30, 20, 1, 2, 0, 255, 0, 2000, 2000, 0, 10), 0);  // Z not checked
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(SetPathParams2(30, 20, 1, 2, 3, 255, 0, 2000, 2000, 2000, 10), -1);
+  EXPECT_EQ(messages, Trace{"error: Required status items have not been set"});
+}
+
+TEST_F(StreamTest, OlderSetPathParamsWritesFixedBytes) {
+  ServoSetIoCtrl(1, 0x18);
+  TakeTrace();
+  EXPECT_EQ(SetPathParams(120, 20, 1, 2, 0, 255, 0, 2000, 2000, 0, 10), 0);
+  EXPECT_EQ(SetPathParams(30, 20, 1, 2, 0, 255, 0, 2000, 2000, 0, 10), 0);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoSetIoCtrl 1 76", "ServoSetIoCtrl 2 76",
+                                "ServoSetIoCtrl 1 12", "ServoSetIoCtrl 2 12"}));
+}
+
+// A bad scale stops the set-up after the rate, depth and addresses are stored and the I/O
+// bytes written: the next path goes to X and Y only at 60/s, with the former scales.
+TEST_F(StreamTest, BadScaleKeepsFormerScalesButNewAddresses) {
+  EXPECT_EQ(SetPathParams2(60, 20, 1, 2, 0, 255, 0, 0.5f, 2000, 0, 10), -2);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoSetIoCtrl 1 0", "ServoSetIoCtrl 2 0"}));
+  EXPECT_TRUE(messages.empty());
+  LinePath({0.0625f});  // one acceleration step long: reached on the first tick
+  EXPECT_EQ(AddPathPoints(), -1);
+  EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "ServoAddPathpoints 1 [64 64] 60",
+                                "ServoAddPathpoints 2 [0 0] 60", "ServoStartPathMode 255 0"}));
+}
+
+TEST_F(StreamTest, InitPathReleasesStopsAndEmptiesBuffers) {
+  ClearSegList(0, 0, 0);
+  ASSERT_EQ(AddLineSeg(3, 4, 0), 0);
+  EXPECT_FLOAT_EQ(InitPath(), 5.0f);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 1", "ServoStopMotor 3 1",
+                                "ServoInitPath 1", "ServoInitPath 2", "ServoInitPath 3"}));
+  ServoStopMotor(2, 2);  // Y's servo off: only the amplifier bit is kept (0)
+  Configure(20, 0);
+  EXPECT_FLOAT_EQ(InitPath(), 5.0f);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 0", "ServoInitPath 1",
+                                "ServoInitPath 2"}));
+}
+
+TEST_F(StreamTest, RefusedStopCommandEndsInitPath) {
+  ClearSegList(0, 0, 0);
+  ASSERT_EQ(AddLineSeg(1, 0, 0), 0);
+  vekbus::SimSetSilent(2, true);
+  EXPECT_EQ(InitPath(), 0.0f);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 1 -> 0"}));
+}
+
+TEST_F(StreamTest, EightPointsInBatchesOfSevenAndOne) {
+  const Trace expected = {
+      "VekNoOp 1",
+      "ServoAddPathpoints 1 [64 192 384 640 832 960 1024] 30",
+      "ServoAddPathpoints 2 [0 0 0 0 0 0 0] 30",
+      "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30",
+      "VekNoOp 1",
+      "ServoAddPathpoints 1 [1024] 30",
+      "ServoAddPathpoints 2 [0] 30",
+      "ServoAddPathpoints 3 [0] 30",
+      "ServoStartPathMode 255 0",
+  };
+  LinePath({1});
+  EXPECT_EQ(AddPathPoints(), -1);
+  EXPECT_EQ(TakeTrace(), expected);
+  LinePath({0.5f, 1});
+  EXPECT_EQ(AddPathPoints(), -1);
+  EXPECT_EQ(TakeTrace(), expected);
+
+  // Finished: nothing more is generated; path mode is started again only when X's last
+  // reported status says it stopped.
+  VekNoOp(1);
+  TakeTrace();
+  EXPECT_EQ(AddPathPoints(), -1);
+  EXPECT_EQ(TakeTrace(), Trace{});
+  vekbus::SimAdvance(1.0);
+  EXPECT_EQ(Axis(1).commanded, 1024);
+  VekNoOp(1);
+  TakeTrace();
+  EXPECT_EQ(AddPathPoints(), -1);
+  EXPECT_EQ(TakeTrace(), Trace{"ServoStartPathMode 255 0"});
+}
+
+TEST_F(StreamTest, TwoAxisPathLeavesZAlone) {
+  Configure(20, 0);
+  ClearSegList(0, 0, 0);
+  ASSERT_EQ(AddLineSeg(1, 1, 1), 0);  // Z moves in the plan, but no Z controller runs it
+  InitPath();
+  EXPECT_EQ(AddPathPoints(), -1);
+  for (const std::string& line : trace) {
+    std::istringstream words(line);
+    std::string name;
+    int addr = 0;
+    words >> name >> addr;
+    EXPECT_NE(addr, 3) << line;
+  }
+  EXPECT_EQ(sent[0], sent[1]);
+  EXPECT_TRUE(sent[2].empty());
+}
+
+TEST_F(StreamTest, StopsToppingUpAboveBufSize) {
+  LinePath({100});
+  EXPECT_EQ(AddPathPoints(), 0);
+  Trace t = TakeTrace();
+  // 0, 7, 14 waiting: three batches; 21 > 20: Y and Z polled, path mode started.
+  ASSERT_EQ(t.size(), 4 * 3 + 4u);
+  EXPECT_EQ(Trace(t.end() - 4, t.end()),
+            (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3", "ServoStartPathMode 255 0"}));
+  EXPECT_EQ(sent[0].size(), 21u);
+
+  // Running now: topped up above 20 again, without a second start.
+  vekbus::SimAdvance(0.25);
+  EXPECT_EQ(AddPathPoints(), 0);
+  t = TakeTrace();
+  EXPECT_GT(Axis(1).pathPoints, 20);
+  EXPECT_EQ(Trace(t.end() - 3, t.end()), (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
+}
+
+TEST_F(StreamTest, NeverQueuesMoreThanEightySevenPlusABatch) {
+  Configure(200, 3);
+  LinePath({100});
+  EXPECT_EQ(AddPathPoints(), 0);
+  EXPECT_EQ(sent[0].size(), 91u);  // 13 batches: 84 waiting is not above 87
+  EXPECT_EQ(Axis(1).pathPoints, 90);  // path mode started and took the first
+}
+
+TEST_F(StreamTest, FeedHoldComesToRestWithoutTraffic) {
+  const double period = 20 * 1000.0 / 30 / 3 / 1000;  // supervisor tick, s
+  LinePath({100});
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(AddPathPoints(), 0);
+    vekbus::SimAdvance(period);
+  }
+  SetFeedrate(0);
+  const size_t before = sent[0].size();
+  ASSERT_EQ(AddPathPoints(), 0);
+  // Steps shrink by one acceleration step (64 counts) a tick down to standing still.
+  std::vector<int32_t> steps;
+  for (size_t i = before; i < sent[0].size(); ++i) steps.push_back(sent[0][i] - sent[0][i - 1]);
+  ASSERT_GE(steps.size(), 5u);
+  EXPECT_EQ(std::vector<int32_t>(steps.begin(), steps.begin() + 5),
+            (std::vector<int32_t>{192, 128, 64, 0, 0}));
+  const int32_t restAt = sent[0].back();
+
+  TakeTrace();
+  for (int i = 0; i < 20; ++i) {  // buffers run dry, the axes stop; nothing goes out
+    vekbus::SimAdvance(period);
+    EXPECT_EQ(AddPathPoints(), 0);
+  }
+  EXPECT_EQ(TakeTrace(), Trace{});
+  EXPECT_EQ(Axis(1).commanded, restAt);
+  EXPECT_EQ(Axis(1).aux & 0x40, 0);
+
+  SetFeedrate(7.5f);  // ramps up again from standing still; X is restarted
+  const size_t resumed = sent[0].size();
+  EXPECT_EQ(AddPathPoints(), 0);
+  ASSERT_GT(sent[0].size(), resumed + 1);
+  EXPECT_EQ(sent[0][resumed] - restAt, 64);
+  EXPECT_EQ(sent[0][resumed + 1] - sent[0][resumed], 128);
+  EXPECT_EQ(TakeTrace().back(), "ServoStartPathMode 255 0");
+  vekbus::SimAdvance(period);
+  EXPECT_NE(Axis(1).commanded, restAt);
+}
+
+TEST_F(StreamTest, SilentControllerFailsAtTheFirstRefusedCall) {
+  struct Case {
+    uint8_t silent;
+    int bufSize;
+    std::string lastCommand;
+  };
+  const Case cases[] = {
+      {1, 20, "VekNoOp 1 -> 0"},
+      {2, 20, "ServoAddPathpoints 2 [0 0 0 0 0 0 0] 30 -> 0"},
+      {3, 20, "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30 -> 0"},
+      {2, 0, "VekNoOp 2 -> 0"},  // buffer full on arrival: only the status polls go out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "silent " << int(c.silent) << " bufSize " << c.bufSize);
+    for (uint8_t a = 1; a <= 3; ++a) vekbus::SimSetSilent(a, false);
+    Configure(c.bufSize, 3);
+    LinePath({100});
+    if (c.bufSize == 0) {  // queue one batch first so that X reports points waiting
+      ASSERT_EQ(AddPathPoints(), 0);
+      TakeTrace();
+    }
+    vekbus::SimSetSilent(c.silent, true);
+    EXPECT_EQ(AddPathPoints(), -2);
+    const Trace t = TakeTrace();
+    ASSERT_FALSE(t.empty());
+    EXPECT_EQ(t.back(), c.lastCommand);
+  }
+}
+
+TEST_F(StreamTest, EmptyListRunsToItsStartPoint) {
+  ClearSegList(0.5f, 0.25f, 0);
+  EXPECT_EQ(InitPath(), 0.0f);
+  TakeTrace();
+  EXPECT_EQ(AddPathPoints(), -1);
+  EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "ServoAddPathpoints 1 [512] 30",
+                                "ServoAddPathpoints 2 [256] 30", "ServoAddPathpoints 3 [0] 30",
+                                "ServoStartPathMode 255 0"}));
+}
+
+}  // namespace

@@ -68,6 +68,8 @@ struct HomingFailure {
   std::function<void(RecordingView&, int, const RunState&)> onPoll;
   std::vector<std::string> messages;  // after the power message
 };
+void PrintTo(const HomingFailure& row, std::ostream* out) { *out << row.name; }
+
 
 class HomingFailureTest : public ConsoleTest, public ::testing::WithParamInterface<HomingFailure> {};
 

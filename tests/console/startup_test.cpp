@@ -13,6 +13,8 @@ struct StartupFailure {
   std::vector<std::string> messages;  // after the power message
   bool asked;                         // the homing question was asked
 };
+void PrintTo(const StartupFailure& row, std::ostream* out) { *out << row.name; }
+
 
 class StartupFailureTest : public ConsoleTest,
                            public ::testing::WithParamInterface<StartupFailure> {};

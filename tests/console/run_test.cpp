@@ -1,0 +1,459 @@
+// Running programs: the supervisor's passes, Start, Step, Stop Next, Feed Hold, Resume,
+// Abort, the overrides, and the stops on limits, servos and lost controllers.
+#include <algorithm>
+#include <set>
+
+#include "tests/console/console_fixture.h"
+
+namespace console_test {
+namespace {
+
+// What one tick left behind.
+struct TickRecord {
+  int line, motion, dwell, running;
+  std::string x;
+  bool contouring;
+};
+
+class RunTest : public ConsoleTest {
+ public:
+  // Ticks until idle and records each tick.
+  std::vector<TickRecord> Record(int maxTicks = 2000) {
+    std::vector<TickRecord> ticks;
+    for (int i = 0; i < maxTicks && !(i > 0 && Idle()); ++i) {
+      Tick();
+      const InterpreterState& interp = console->session().interp;
+      ticks.push_back({program().currentLine, run().motionState, interp.dwellTicks,
+                       run().programRunning, controls().XPosEdit.text,
+                       controls().ContouringCB.checked});
+    }
+    return ticks;
+  }
+};
+
+constexpr const char* kProfile =
+    "(profile: rapids, contoured lines and arcs, a tool change, a dwell)\n"
+    "G17 G00 X1 Y1 Z0.2\n"   // 1
+    "G01 Z-0.1 F20\n"        // 2
+    "M21\n"                  // 3
+    "G01 X2 F30\n"           // 4
+    "G03 X2.5 Y1.5 I0 J0.5\n"  // 5
+    "G01 Y2\n"               // 6
+    "G02 X3 Y2.5 I0.5 J0\n"  // 7
+    "M22\n"                  // 8
+    "M06 T2\n"               // 9
+    "G04 P1\n"               // 10
+    "G00 Z0.2\n"             // 11
+    "G00 X0 Y0\n"            // 12
+    "M30\n";                 // 13
+
+TEST_F(RunTest, ProgramRunsToItsEndWithListingAndDisplaysFollowing) {
+  StartReady();
+  Load(kProfile);
+  ASSERT_EQ(program().lineCount, 14);
+  EXPECT_EQ(controls().GList.count, 7);
+  EXPECT_STREQ(controls().GList.rows[1], "G17 G00 X1 Y1 Z0.2");
+
+  console->StartButtonClick();
+  EXPECT_FALSE(controls().StartButton.enabled);
+  EXPECT_FALSE(controls().OpenButton.enabled);
+  std::vector<TickRecord> first = Record();
+  // The tool change stops the run with its message; the operator starts it again.
+  ASSERT_EQ(messages.back(), "Change tool to T2");
+  EXPECT_EQ(program().currentLine, 10);
+  EXPECT_EQ(controls().GList.selectedRow, 3);
+  EXPECT_STREQ(controls().GList.rows[3], "G04 P1");
+  EXPECT_NEAR(Actual(1), 3.0, 0.001);
+  EXPECT_NEAR(Actual(2), 2.5, 0.001);
+  EXPECT_NEAR(Actual(3), -0.1, 0.001);
+  EXPECT_STREQ(controls().XPosEdit.text, "  3.0000");
+  EXPECT_STREQ(controls().ZPosEdit.text, " -0.1000");
+  Tick();  // the next tick shows the new tool and enables the controls again
+  EXPECT_STREQ(controls().ToolNumEdit.text, "2");
+  EXPECT_STREQ(controls().ToolLenEdit.text, "0.0000");  // M06 keeps the length offset
+  EXPECT_TRUE(controls().StartButton.enabled);
+
+  // Paths: Z down (F word), X2 (F word), then arc, line and arc joined into one.
+  int paths = 0;
+  for (size_t i = 0; i < first.size(); ++i) {
+    if (first[i].motion == 1 && (i == 0 || first[i - 1].motion != 1)) ++paths;
+  }
+  EXPECT_EQ(paths, 3);
+  bool sawContouring = false;
+  for (const TickRecord& t : first) sawContouring = sawContouring || t.contouring;
+  EXPECT_TRUE(sawContouring);
+  EXPECT_FALSE(controls().ContouringCB.checked);  // M22 cleared it
+
+  console->StartButtonClick();
+  std::vector<TickRecord> second = Record();
+  EXPECT_EQ(messages.size(), 2u) << Messages();  // M30 ends silently
+  EXPECT_EQ(program().currentLine, 0);
+  EXPECT_EQ(controls().GList.selectedRow, 0);
+  EXPECT_NEAR(Actual(1), 0.0, 0.001);
+  EXPECT_NEAR(Actual(2), 0.0, 0.001);
+  EXPECT_NEAR(Actual(3), 0.2, 0.001);
+  EXPECT_STREQ(controls().XPosEdit.text, "  0.0000");
+  EXPECT_STREQ(controls().ZPosEdit.text, "  0.2000");
+  // G04 P1 at 333 ms a tick: three ticks of dwell, then the rapid of line 11 starts.
+  ASSERT_GE(second.size(), 4u);
+  EXPECT_EQ(second[0].line, 11);
+  EXPECT_EQ(second[0].dwell, 3);
+  EXPECT_EQ(second[1].dwell, 2);
+  EXPECT_EQ(second[2].dwell, 1);
+  EXPECT_EQ(second[2].motion, 0);
+  EXPECT_EQ(second[3].dwell, 0);
+  EXPECT_EQ(second[3].motion, 3);
+  EXPECT_EQ(second[3].line, 12);
+  // The X display followed the move back to 0.
+  std::set<std::string> shown;
+  for (const TickRecord& t : second) shown.insert(t.x);
+  EXPECT_GT(shown.size(), 3u);
+  // Idle again: the next tick enables the controls.
+  Tick();
+  EXPECT_TRUE(controls().OpenButton.enabled);
+  EXPECT_TRUE(controls().XPlusButton.enabled);
+}
+
+TEST_F(RunTest, NonMotionBlocksRunInOneTickAndStopSilently) {
+  StartReady();
+  Load("G17\nG18\nG19\n(comment)\nG17\n");
+  console->StartButtonClick();
+  Tick();
+  EXPECT_EQ(run().programRunning, 0);
+  EXPECT_EQ(program().currentLine, 5);
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(RunTest, StartAtTheEndReportsTheEnd) {
+  StartReady();
+  console->StartButtonClick();  // nothing loaded: lineCount 0
+  Tick();
+  EXPECT_EQ(messages.back(), "At end of G-Code program.");
+  EXPECT_EQ(run().programRunning, 0);
+
+  Load("G00 X0.1\n");
+  console->StepButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  Tick();
+  console->StartButtonClick();
+  Tick();
+  EXPECT_EQ(messages.back(), "At end of G-Code program.");
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(run().programRunning, 0);
+}
+
+TEST_F(RunTest, ContourStillPendingAtTheLastLineIsRun) {
+  StartReady();
+  Load("M21\nG01 X1 F60\nG01 X2\nG01 X3\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  ASSERT_TRUE(RunToEnd());  // the M21 pass, then the rest
+  EXPECT_EQ(program().currentLine, 4);
+  EXPECT_EQ(console->session().interp.pathPending, 0);
+  EXPECT_NEAR(Actual(1), 3.0, 0.001);
+  EXPECT_EQ(messages.size(), 1u) << Messages();
+}
+
+TEST_F(RunTest, BlockErrorStopsTheRunOnTheFailingLine) {
+  StartReady();
+  Load("G00 X0.5\nG01 X1\nG00 X0\n");  // loading clears the feed: line 1 has none
+  console->StartButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(messages.back(), "No feedrate specified");
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_NEAR(Actual(1), 0.5, 0.001);
+}
+
+TEST_F(RunTest, StepRunsOneBlockAtATime) {
+  StartReady();
+  Load("G00 X0.5\nG01 X1 F60\nM30\n");
+  console->StepButtonClick();
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(run().motionState, 3);
+  EXPECT_EQ(run().programRunning, 0);
+  EXPECT_TRUE(controls().StartButton.enabled);  // Step leaves the controls alone
+  console->StepButtonClick();                   // a move is in progress: nothing
+  EXPECT_EQ(program().currentLine, 1);
+  ASSERT_TRUE(RunToEnd());
+  console->StepButtonClick();
+  EXPECT_EQ(program().currentLine, 2);
+  EXPECT_EQ(run().motionState, 1);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_NEAR(Actual(1), 1.0, 0.001);
+  console->StepButtonClick();  // M30: back to the first line, as in a run
+  EXPECT_EQ(program().currentLine, 0);
+  EXPECT_EQ(controls().GList.selectedRow, 0);
+
+  // A rejected line: no message, the line stays.
+  Load("G02 X2 Y1\n");
+  console->StepButtonClick();
+  EXPECT_EQ(program().currentLine, 0);
+  EXPECT_EQ(messages.size(), 1u);
+
+  // The last line advances to the end without redrawing; the next Step reports the end.
+  Load("G17\nG00 X0.2\n");
+  console->StepButtonClick();
+  console->StepButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(program().currentLine, 2);
+  EXPECT_EQ(controls().GList.selectedRow, 1);
+  console->StepButtonClick();
+  EXPECT_EQ(messages.back(), "At end of G-Code program.");
+}
+
+TEST_F(RunTest, StopNextLetsTheMoveFinishAndStartsNothingMore) {
+  StartReady();
+  Load("G00 X2\nG00 X0\n");
+  console->StartButtonClick();
+  Tick();
+  ASSERT_EQ(run().motionState, 3);
+  console->StopButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_NEAR(Actual(1), 2.0, 0.001);
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(RunTest, FeedHoldDuringAPathHoldsItUntilResume) {
+  StartReady();
+  Load("G01 X3 F60\nG00 Y1\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+  console->FeedholdButtonClick();
+  EXPECT_EQ(run().feedHoldState, 1);
+  EXPECT_EQ(run().programRunning, 1);
+  console->FeedholdButtonClick();  // a second hold changes nothing
+  EXPECT_EQ(run().feedHoldState, 1);
+  for (int i = 0; i < 10; ++i) Tick();
+  double heldAt = Actual(1);
+  EXPECT_LT(heldAt, 2.5);
+  console->FeedrateUDClick(UpDownButton::Up);  // shows now, applies at Resume
+  EXPECT_STREQ(controls().FeedrateEdit.text, "110%");
+  for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_DOUBLE_EQ(Actual(1), heldAt);
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_FALSE(controls().StartButton.enabled);  // never enabled during a hold
+
+  console->ResumeButtonClick();
+  EXPECT_EQ(run().feedHoldState, 0);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_NEAR(Actual(1), 3.0, 0.001);
+  EXPECT_NEAR(Actual(2), 1.0, 0.001);
+}
+
+TEST_F(RunTest, FeedHoldDuringARapidStopsItAndResumeRepeatsIt) {
+  StartReady();
+  Load("G00 X4\nG00 X0\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 1.0; }));
+  console->FeedholdButtonClick();
+  EXPECT_EQ(run().feedHoldState, 2);
+  // The axes come to rest; the held program does not go on to its next block.
+  ASSERT_TRUE(TickUntil([&] { return run().motionState == 0; }));
+  for (int i = 0; i < 5; ++i) Tick();
+  double heldAt = Actual(1);
+  EXPECT_LT(heldAt, 3.5);
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(run().programRunning, 1);
+
+  console->RapidUDClick(UpDownButton::Down);  // the repeated move runs at 90 %
+  console->ResumeButtonClick();
+  EXPECT_EQ(run().motionState, 3);
+  std::vector<TracedCommand> moves = Commands("ServoLoadTraj");
+  EXPECT_EQ(moves.back().args[1], 0);  // Z to 0 again...
+  EXPECT_EQ(moves[moves.size() - 3].args[1], 8000);  // ...after X to the held target
+  EXPECT_EQ(moves[moves.size() - 3].args[2], 120796);  // 90 % of 2 in/s
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(Axis(1).maxActual, 8000);
+  EXPECT_NEAR(Actual(1), 0.0, 0.001);
+}
+
+TEST_F(RunTest, AbortTakesTwoClicks) {
+  StartReady();
+  console->AbortButtonClick();  // idle: only the message, and the next click shows it again
+  console->AbortButtonClick();
+  EXPECT_EQ(messages.back(), "Click 'Abort' again to terminate motion");
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(run().feedHoldState, 0);
+
+  Load("G01 X3 F60\nG00 X0\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+  console->AbortButtonClick();
+  EXPECT_EQ(run().feedHoldState, 1);
+  EXPECT_EQ(run().programRunning, 1);
+  EXPECT_EQ(messages.size(), 4u);
+  console->AbortButtonClick();
+  EXPECT_EQ(run().feedHoldState, 0);
+  EXPECT_EQ(run().programRunning, 0);
+  EXPECT_EQ(run().motionState, 0);
+  EXPECT_EQ(program().currentLine, 1);
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_LT(Actual(1), 2.5);  // the path was not finished
+  EXPECT_TRUE(controls().StartButton.enabled);
+}
+
+TEST_F(RunTest, OverridesStopAtTheirLimits) {
+  StartReady();
+  struct Row {
+    void (Console::*click)(UpDownButton);
+    UpDownButton button;
+    int clicks;
+    const UpDownState Controls::*spinner;
+    const DisplayState Controls::*display;
+    int position;
+    const char* text;
+  };
+  for (Row row : {Row{&Console::FeedrateUDClick, UpDownButton::Up, 35, &Controls::FeedrateUD,
+                      &Controls::FeedrateEdit, 40, "400%"},
+                  Row{&Console::FeedrateUDClick, UpDownButton::Down, 45, &Controls::FeedrateUD,
+                      &Controls::FeedrateEdit, 1, "10%"},
+                  Row{&Console::RapidUDClick, UpDownButton::Up, 3, &Controls::RapidUD,
+                      &Controls::RapidEdit, 10, "100%"},
+                  Row{&Console::RapidUDClick, UpDownButton::Down, 12, &Controls::RapidUD,
+                      &Controls::RapidEdit, 1, "10%"}}) {
+    for (int i = 0; i < row.clicks; ++i) (console.get()->*row.click)(row.button);
+    EXPECT_EQ((controls().*row.spinner).position, row.position);
+    EXPECT_STREQ((controls().*row.display).text, row.text);
+  }
+  EXPECT_EQ(console->session().interp.feedOverride, 10);
+  EXPECT_EQ(console->session().interp.rapidOverride, 10);
+
+  // The next rapid runs at 10 %: trunc(10 x 65536 x 2000 x 2 / 195312).
+  console->SetImmediateEditText("G00 X1");
+  console->ExecuteButtonClick();
+  EXPECT_EQ(Commands("ServoLoadTraj")[Commands("ServoLoadTraj").size() - 3].args[2], 13421);
+}
+
+TEST_F(RunTest, ManualLineExecutesOrRejects) {
+  StartReady();
+  console->ImmediateEditEnter();
+  console->ImmediateEditClick();
+  EXPECT_EQ(controls().ImmediateEdit.selectRequests, 1);
+  EXPECT_EQ(controls().ImmediateEdit.selectLength, 100);
+  EXPECT_TRUE(controls().ExecuteButton.isDefault);
+  console->ImmediateEditClick();  // the second click only places the caret
+  EXPECT_EQ(controls().ImmediateEdit.selectRequests, 1);
+
+  console->SetImmediateEditText("G01 X1 Y");  // a word without a number
+  console->ExecuteButtonClick();
+  EXPECT_EQ(messages.back(), "Syntax or data error");
+  EXPECT_TRUE(controls().StartButton.enabled);
+
+  console->SetImmediateEditText("G00 X1 Y0.5");
+  console->ExecuteButtonClick();
+  EXPECT_FALSE(controls().StartButton.enabled);
+  EXPECT_TRUE(controls().OpenButton.enabled);
+  ASSERT_TRUE(RunToEnd());
+  Tick();
+  EXPECT_TRUE(controls().StartButton.enabled);
+  EXPECT_NEAR(Actual(1), 1.0, 0.001);
+  EXPECT_NEAR(Actual(2), 0.5, 0.001);
+}
+
+TEST_F(RunTest, ServoDroppingOutStopsTheProgram) {
+  StartReady();
+  Load("G01 X3 F60\nG00 X0\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+  vekbus::SimDropServo(2);
+  Tick();
+  EXPECT_FALSE(controls().YOnCB.checked);
+  EXPECT_EQ(controls().YPosEdit.colour, DisplayColour::Silver);
+  EXPECT_EQ(run().motionState, -1);
+  EXPECT_EQ(run().programRunning, 0);
+  EXPECT_TRUE(controls().XOnCB.checked);  // only the dropped axis is switched off
+  EXPECT_EQ(messages.size(), 1u);
+  for (int i = 0; i < 20; ++i) Tick();
+  EXPECT_EQ(program().currentLine, 1);  // the rapid back never started
+  EXPECT_GT(Actual(1), 0.5);
+  EXPECT_FALSE(controls().StartButton.enabled);
+}
+
+TEST_F(RunTest, ServoDroppingOutDuringAJogDisablesTheControlsOnTheNextTick) {
+  StartReady();
+  console->XPlusButtonMouseDown();
+  Tick();
+  vekbus::SimDropServo(1);
+  Tick();
+  EXPECT_FALSE(controls().XOnCB.checked);
+  EXPECT_EQ(run().motionState, -1);
+  EXPECT_TRUE(controls().XPlusButton.enabled);
+  Tick();
+  EXPECT_FALSE(controls().XPlusButton.enabled);
+  console->XPlusButtonMouseUp();  // the late release keeps the servo-off state
+  EXPECT_EQ(run().motionState, -1);
+}
+
+struct LostController {
+  const char* name;
+  const char* program;
+  uint8_t silentAddr;
+  bool waitForPath;
+};
+void PrintTo(const LostController& row, std::ostream* out) { *out << row.name; }
+
+
+class LostControllerTest : public RunTest, public ::testing::WithParamInterface<LostController> {};
+
+TEST_P(LostControllerTest, StopsOnceAndSendsNothingAfterTheShutdown) {
+  const LostController& row = GetParam();
+  StartReady();
+  size_t sentAtClose = 0;
+  view.onClose = [&] { sentAtClose = trace.size(); };
+  Load(row.program);
+  console->StartButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return !row.waitForPath || run().motionState == 1; }));
+  Tick();
+  vekbus::SimSetSilent(row.silentAddr, true);
+  Tick();
+  EXPECT_EQ(messages.back(), "VEK Communications Error!");
+  EXPECT_TRUE(controls().MainForm.closed);
+  EXPECT_FALSE(controls().PathTimer.enabled);
+  EXPECT_EQ(view.closes, 1);
+  // The tick ended at the failure: it went on to no servo watch or display.
+  EXPECT_TRUE(controls().XOnCB.checked && controls().YOnCB.checked && controls().ZOnCB.checked);
+  // Whatever arrives later (a queued tick, a click) finds the network shut.
+  console->PathTimerTimer();
+  console->FeedholdButtonClick();
+  console->XPlusButtonMouseDown();
+  console->AllOffButtonClick();
+  console->SetOrgButtonClick();
+  console->CommErrorStop();
+  EXPECT_EQ(trace.size(), sentAtClose);
+  EXPECT_EQ(std::count(messages.begin(), messages.end(), "VEK Communications Error!"), 1);
+  EXPECT_EQ(view.closes, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LostControllerTest,
+                         ::testing::Values(LostController{"MidPath", "G01 X3 F60\n", 1, true},
+                                           LostController{"MidRapid", "G00 X3\n", 2, false},
+                                           LostController{"Idle", "G17\n", 1, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunTest, TravelLimitStopsAMoveOnceHomed) {
+  StartUp(Answer::Yes);
+  ASSERT_EQ(run().homed, 1) << Messages();
+  Tick();
+  Load("G00 X13\nG00 X5\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return messages.size() > 1; }));
+  EXPECT_EQ(messages.back(), "Programmed move exceeds the range of motion");
+  EXPECT_EQ(run().motionState, 0);
+  EXPECT_EQ(run().programRunning, 0);
+  EXPECT_EQ(program().currentLine, 1);
+  std::vector<TracedCommand> stops = Commands("ServoStopMotor");
+  ASSERT_GE(stops.size(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(stops[stops.size() - 3 + i].addr, i + 1);
+    EXPECT_EQ(stops[stops.size() - 3 + i].args[0], 5);
+  }
+  for (int i = 0; i < 10; ++i) Tick();
+  EXPECT_GT(Actual(1), 12.0);
+  EXPECT_LT(Actual(1), 12.5);
+  EXPECT_EQ(messages.size(), 2u);
+}
+
+}  // namespace
+}  // namespace console_test

@@ -1,0 +1,547 @@
+// Dry run and check of a G-code program through the headless console.
+//
+// A run is what an operator does, in virtual time:
+//
+//   OK, start-up tick (homing: Yes, or No and All ON)
+//   [--origin: manual line "G00 ..." + Execute, wait, Set All]
+//   Open, Start ──> tick, advance the clock to the next tick (sampling the axes), ...
+//        ^            │ the program stopped:
+//        │            ├─ for an operator's action (M00, M03, M05, M06, unknown M):
+//        └────────────┤     wait until Start is enabled again, press it
+//                     └─ at its end, on an error, a limit, a servo or the network:
+//                          tick on until nothing moves, then report
+//
+// The supervisor's own tick decides everything; this file only watches the run state,
+// the messages and the listing, as the operator would.
+#include "tools/tando_sim/dry_run.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "corvane/corvane.h"
+#include "gcode/interpreter.h"
+#include "tools/tando_sim/file_lines.h"
+#include "vekbus/sim.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+constexpr int kServoOff = -1, kIdle = 0, kPathStreaming = 1, kPathSent = 2, kPointMove = 3;
+constexpr double kSampleStepSeconds = 0.01;  // plot resolution between supervisor ticks
+constexpr int kSetupTicks = 100000;          // ticks allowed for the set-up moves
+constexpr double kHomingLimitSeconds = 3600; // machine time after which homing is given up
+constexpr const char* kPowerNotice = "Please turn on Servo Controller Power";
+
+double Machine(int32_t counts, float scale) { return counts / static_cast<double>(scale); }
+
+}  // namespace
+
+DryRun::DryRun(const SimOptions& options) : options_(options) {}
+
+DryRun::~DryRun() {
+  if (trace_) std::fclose(trace_);
+  console_.reset();  // shuts the network down while the message handler still points here
+  VekSetMessageHandler(nullptr, nullptr);
+  if (!tempDir_.empty()) {
+    for (const char* name : {"/tando.ini", "/tando.tll"}) std::remove((tempDir_ + name).c_str());
+    rmdir(tempDir_.c_str());
+  }
+}
+
+// ---- The operator's side -------------------------------------------------------------
+
+Answer DryRun::AskYesNoCancel(const char*) { return options_.home ? Answer::Yes : Answer::No; }
+
+std::optional<std::string> DryRun::ChooseProgramFile() { return options_.program; }
+
+void DryRun::ListingChanged(const char* const*, int, int) { ObserveLine(); }
+
+// Homing waits without a limit of its own: a search that never finds its switch is given
+// up as an operator would give it up, with a key.
+bool DryRun::PollInput() {
+  homingGaveUp_ = vekbus::SimTime() > kHomingLimitSeconds;
+  return homingGaveUp_;
+}
+
+void DryRun::OnMessage(const char* text, int, void* user) { static_cast<DryRun*>(user)->Message(text); }
+
+void DryRun::Message(const char* text) {
+  struct Known {
+    const char* text;
+    bool prefix;
+    Stop stop;
+  };
+  static const Known kKnown[] = {
+      {"Turn on spindle", false, Stop::OperatorAction},
+      {"Turn off spindle", false, Stop::OperatorAction},
+      {"Change tool to T", true, Stop::OperatorAction},
+      {"Unrecognized M code: ", true, Stop::OperatorAction},
+      {"Invalid tool number", false, Stop::ToolError},
+      {"Syntax error", false, Stop::BlockError},
+      {"Invalid arc data", false, Stop::BlockError},
+      {"No feedrate specified", false, Stop::BlockError},
+      {"Too many segments in a continuous path", false, Stop::BlockError},
+      {"Programmed move exceeds the range of motion", false, Stop::Limit},
+      {"VEK Communications Error!", false, Stop::Comm},
+      {"At end of G-Code program.", false, Stop::Completed},
+  };
+  Stop stop = Stop::None;
+  for (const Known& k : kKnown) {
+    bool match = k.prefix ? std::strncmp(text, k.text, std::strlen(k.text)) == 0
+                          : std::strcmp(text, k.text) == 0;
+    if (match) {
+      stop = k.stop;
+      break;
+    }
+  }
+  if (!counting_) {
+    setupMessages_.push_back(text);
+    return;
+  }
+  int line = checkLine_;
+  double time = 0;  // a check takes no time
+  if (line < 0) {
+    ObserveLine();  // an M code's message comes before the listing moves on
+    line = stop == Stop::BlockError ? console_->session().program.currentLine : executedLine_;
+    time = Elapsed();
+  }
+  messages_.push_back({time, line, text});
+  messageStops_.push_back(stop);
+}
+
+// ---- Set-up --------------------------------------------------------------------------
+
+bool DryRun::Prepare(std::string& error) {
+  if (!options_.tracePath.empty()) {
+    trace_ = std::fopen(options_.tracePath.c_str(), "w");
+    if (!trace_) {
+      error = "cannot write " + options_.tracePath;
+      return false;
+    }
+  }
+  if (!options_.plotPath.empty()) {
+    std::FILE* probe = std::fopen(options_.plotPath.c_str(), "wb");
+    if (!probe) {
+      error = "cannot write " + options_.plotPath;
+      return false;
+    }
+    std::fclose(probe);
+  }
+  VekSetMessageHandler(&DryRun::OnMessage, this);
+  return PrepareConfigDir(error) && StartUp(error) && MoveToOrigin(error) && LoadProgram(error);
+}
+
+// The console opens the port that "comport:" names; a dry run always wants the simulated
+// machine. When the file names another port, the console reads a copy that names "SIM"
+// (a repeated key keeps its last value).
+bool DryRun::PrepareConfigDir(std::string& error) {
+  configDir_ = options_.dir;
+  std::string prefix = configDir_.empty() ? "" : configDir_ + "/";
+  MachineConfig probe{};
+  size_t quiet = setupMessages_.size();
+  bool readable = ReadMachineConfig(probe, (prefix + "tando.ini").c_str()) == 0;
+  setupMessages_.resize(quiet);  // the console reports a bad file itself
+  if (!readable || std::strcmp(probe.comport, "SIM") == 0) return true;
+
+  std::string ini, tll;
+  if (!ReadWholeFile(prefix + "tando.ini", ini)) return true;
+  bool haveTll = ReadWholeFile(prefix + "tando.tll", tll);
+  char pattern[] = "/tmp/tando-sim-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    error = "cannot make a folder for the simulated machine's configuration";
+    return false;
+  }
+  tempDir_ = pattern;
+  ini += "\ncomport: SIM\n";
+  bool written = WriteWholeFile(tempDir_ + "/tando.ini", ini) &&
+                 (!haveTll || WriteWholeFile(tempDir_ + "/tando.tll", tll));
+  if (!written) {
+    error = "cannot write the simulated machine's configuration under " + tempDir_;
+    return false;
+  }
+  configDir_ = tempDir_;
+  return true;
+}
+
+std::string DryRun::SetupFailure(const char* what) const {
+  std::string text = what;
+  for (const std::string& m : setupMessages_) {
+    if (m != kPowerNotice) text += ": " + m;
+  }
+  return text;
+}
+
+bool DryRun::StartUp(std::string& error) {
+  vekbus::SimConfig sim;
+  sim.clock = vekbus::Clock::Virtual;
+  sim.instantMoves = options_.check;
+  vekbus::SimConfigure(sim);
+
+  console_ = std::make_unique<Console>(this, configDir_);
+  console_->OKButtonClick();
+  console_->StartupTimerTimer();
+  const Controls& c = console_->controls();
+  if (c.MainForm.closed || !c.PathTimer.enabled) {
+    error = SetupFailure(homingGaveUp_ ? "homing found no home within an hour of machine time"
+                                       : "start-up failed");
+    return false;
+  }
+  intervalSeconds_ = c.PathTimer.intervalMs / 1000.0;
+  if (!options_.home) console_->AllOnButtonClick();
+  if (!WaitUntilIdle()) {
+    error = SetupFailure("the machine did not come to rest after start-up");
+    return false;
+  }
+  return true;
+}
+
+// Ticks until the supervisor has enabled the motion controls again (everything at rest).
+bool DryRun::WaitUntilIdle() {
+  for (int i = 0; i < kSetupTicks; ++i) {
+    if (console_->controls().MainForm.closed) return false;
+    if (console_->controls().StartButton.enabled) return true;
+    Tick();
+  }
+  return false;
+}
+
+// As an operator would: the machine position typed as a rapid move while the origin is
+// still 0 (Z carries the active tool length, as every rapid does), then Set All.
+bool DryRun::MoveToOrigin(std::string& error) {
+  if (!options_.hasOrigin) return true;
+  const double* o = options_.originMachine;
+  char line[160];
+  std::snprintf(line, sizeof line, "G00 X%.6f Y%.6f Z%.6f", o[0], o[1],
+                o[2] - console_->session().ActiveToolLength());
+  console_->SetImmediateEditText(line);
+  size_t before = setupMessages_.size();
+  console_->ExecuteButtonClick();
+  bool idle = WaitUntilIdle();
+  if (setupMessages_.size() > before || !idle) {
+    setupMessages_.erase(setupMessages_.begin(), setupMessages_.begin() + static_cast<long>(before));
+    error = SetupFailure("cannot move to the origin");
+    return false;
+  }
+  console_->SetOrgButtonClick();
+  return true;
+}
+
+bool DryRun::LoadProgram(std::string& error) {
+  size_t before = setupMessages_.size();
+  console_->OpenButtonClick();
+  if (setupMessages_.size() > before) {
+    error = setupMessages_.back() + ": " + options_.program;
+    return false;
+  }
+  std::string text;
+  if (ReadWholeFile(options_.program, text)) fileLineOf_ = BufferLineToFileLine(text);
+  console_->SetContouringChecked(options_.contouring);
+  return true;
+}
+
+// ---- Time ----------------------------------------------------------------------------
+
+// Machine time; the last value seen once the network has been shut down.
+double DryRun::Now() {
+  if (console_ && console_->networkOpen()) lastTime_ = vekbus::SimTime();
+  return lastTime_;
+}
+
+// Machine time since Start, to the microsecond (the servo tick does not divide it evenly).
+double DryRun::Elapsed() { return std::round((Now() - startTime_) * 1e6) / 1e6; }
+
+// One supervisor tick, then the clock runs on to the next one as a timer would fire it.
+void DryRun::Tick() {
+  Session& s = console_->session();
+  double tickStart = Now();
+  int before = s.run.motionState;
+  console_->PathTimerTimer();
+  if (counting_ && s.run.motionState == kPathStreaming && before != kPathStreaming) ++paths_;
+  if (!console_->networkOpen()) return;
+  if (counting_) {
+    for (int axis = 0; axis < 3; ++axis) vekbus::SimGetAxis(AxisOf(s.config, axis).addr, &lastAxis_[axis]);
+  }
+  if (trace_ && counting_) WriteTraceRow(tickStart);
+  AdvanceTo(tickStart + intervalSeconds_);
+}
+
+void DryRun::AdvanceTo(double time) {
+  for (;;) {
+    double left = time - vekbus::SimTime();
+    if (left <= 0) break;
+    vekbus::SimAdvance(sampling_ ? std::min(left, kSampleStepSeconds) : left);
+    if (sampling_) Sample();
+  }
+  Now();
+}
+
+// Where the axes are now, and what the console is doing, for the plot.
+void DryRun::Sample() {
+  const Session& s = console_->session();
+  ToolpathSample sample{};
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig ax = AxisOf(s.config, axis);
+    vekbus::AxisView view{};
+    vekbus::SimGetAxis(ax.addr, &view);
+    sample.machine[axis] = static_cast<float>(Machine(view.actual, ax.scale));
+  }
+  int state = s.run.motionState;
+  sample.kind = state == kPointMove                              ? MoveKind::Rapid
+                : state == kPathStreaming || state == kPathSent ? MoveKind::Feed
+                                                                 : MoveKind::Other;
+  std::vector<ToolpathSample>& samples = toolpath_.samples;
+  if (!samples.empty() && samples.back().kind == sample.kind &&
+      std::memcmp(samples.back().machine, sample.machine, sizeof sample.machine) == 0) {
+    return;  // at rest
+  }
+  samples.push_back(sample);
+}
+
+// time_s, x, y, z (machine positions as the supervisor read them), motionState, and the
+// file line of the console's current line (the block that runs next; empty at the end).
+void DryRun::WriteTraceRow(double tickStart) {
+  const Session& s = console_->session();
+  double p[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig ax = AxisOf(s.config, axis);
+    p[axis] = Machine(ServoGetPos(ax.addr), ax.scale);
+  }
+  std::fprintf(trace_, "%.6f,%.6f,%.6f,%.6f,%d,", tickStart - startTime_, p[0], p[1], p[2],
+               s.run.motionState);
+  if (s.program.currentLine < s.program.lineCount) {
+    std::fprintf(trace_, "%d", FileLine(s.program.currentLine));
+  }
+  std::fputc('\n', trace_);
+}
+
+// ---- Counting ------------------------------------------------------------------------
+
+void DryRun::BeginCounting() {
+  const Session& s = console_->session();
+  counting_ = true;
+  startTime_ = Now();
+  observedLine_ = executedLine_ = s.program.currentLine;
+  vekbus::SimResetExtents();
+  for (int axis = 0; axis < 3; ++axis) {
+    vekbus::AxisView view{};
+    vekbus::SimGetAxis(AxisOf(s.config, axis).addr, &view);
+    underrunBase_[axis] = view.underruns;
+    AxisConfig ax = AxisOf(s.config, axis);
+    toolpath_.limitMin[axis] = ax.min;
+    toolpath_.limitMax[axis] = ax.max;
+  }
+  sampling_ = !options_.plotPath.empty();
+  if (sampling_) Sample();
+  if (trace_) std::fputs("time_s,x,y,z,motion_state,current_line\n", trace_);
+}
+
+// Every block the console runs moves the listing on to the next line (M30 back to 0),
+// except the program's last block, which the run's end reveals. The block's words are
+// still in the interpreter's record then.
+void DryRun::ObserveLine() {
+  if (!counting_ || checkLine_ >= 0) return;
+  int current = console_->session().program.currentLine;
+  if (current == observedLine_) return;
+  executedLine_ = current > observedLine_ ? current - 1 : observedLine_;
+  observedLine_ = current;
+  CountBlock();
+}
+
+void DryRun::CountBlock() {
+  int mode = console_->session().interp.motionMode;
+  ++blocks_;
+  if (mode == 0) ++rapids_;
+  if (mode >= 1 && mode <= 3) ++segments_;
+}
+
+int DryRun::FileLine(int bufferLine) const {
+  if (bufferLine < 0) bufferLine = 0;
+  if (bufferLine < static_cast<int>(fileLineOf_.size())) return fileLineOf_[bufferLine];
+  return bufferLine + 1;
+}
+
+// The weightiest stop among the messages shown since first.
+DryRun::Stop DryRun::StopOfTick(size_t first) const {
+  static const Stop kOrder[] = {Stop::Comm, Stop::Limit, Stop::BlockError, Stop::ToolError,
+                                Stop::Completed, Stop::OperatorAction};
+  for (Stop stop : kOrder) {
+    for (size_t i = first; i < messageStops_.size(); ++i) {
+      if (messageStops_[i] == stop) return stop;
+    }
+  }
+  return Stop::None;
+}
+
+// ---- The run -------------------------------------------------------------------------
+
+RunReport DryRun::Run() {
+  Session& s = console_->session();
+  const ProgramBuffer& program = s.program;
+  enum class Phase { Running, WaitingForStart, Finishing } phase = Phase::Running;
+  RunResult result = RunResult::Completed;
+  int endLine = 0;
+  BeginCounting();
+  console_->StartButtonClick();
+  for (;;) {
+    size_t firstMessage = messages_.size();
+    int lineBefore = program.currentLine;
+    long blocksBefore = blocks_;
+    Tick();
+    Stop stop = StopOfTick(firstMessage);
+    bool settled = phase != Phase::Running && result != RunResult::Completed;
+    if (console_->controls().MainForm.closed || stop == Stop::Comm) {
+      result = RunResult::Comm;
+      endLine = executedLine_;
+      break;
+    }
+    if (!settled && (stop == Stop::Limit || s.run.motionState == kServoOff)) {
+      result = stop == Stop::Limit ? RunResult::Limit : RunResult::Servo;
+      endLine = executedLine_;
+      phase = Phase::Finishing;
+    } else if (phase == Phase::Running && s.run.programRunning == 0) {
+      ObserveLine();  // the program's last block moves no listing
+      bool m30 = s.interp.mCode == 30;
+      if (m30 && blocks_ == blocksBefore) {  // M30 on line 0: the listing did not move
+        CountBlock();
+        executedLine_ = lineBefore;
+      }
+      if (stop == Stop::BlockError || stop == Stop::ToolError) {
+        result = RunResult::Error;
+        endLine = stop == Stop::BlockError ? program.currentLine : executedLine_;
+        phase = Phase::Finishing;
+      } else if (stop == Stop::Completed || m30 || program.currentLine >= program.lineCount) {
+        endLine = executedLine_;
+        phase = Phase::Finishing;
+      } else {
+        phase = Phase::WaitingForStart;  // M00 stops without a message
+      }
+    }
+    if (phase == Phase::WaitingForStart && console_->controls().StartButton.enabled) {
+      console_->StartButtonClick();
+      phase = Phase::Running;
+    }
+    if (phase == Phase::Finishing &&
+        (s.run.motionState == kIdle || s.run.motionState == kServoOff)) {
+      break;
+    }
+    if (Elapsed() >= options_.maxTimeSeconds) {
+      result = RunResult::Timeout;
+      endLine = executedLine_;
+      break;
+    }
+  }
+  return Finish(result, endLine);
+}
+
+// ---- The check -----------------------------------------------------------------------
+
+// With instant moves every move is at its end once sent: a path once all its points are
+// handed over, a rapid at once. What the supervisor would notice a tick later is done here.
+bool DryRun::FinishMotionAtOnce() {
+  Session& s = console_->session();
+  if (s.run.motionState == kPathStreaming) {
+    int r;
+    while ((r = AddPathPoints()) >= 0) {
+    }
+    if (r == -2) {
+      console_->CommErrorStop();
+      return false;
+    }
+  }
+  s.run.motionState = kIdle;
+  return true;
+}
+
+// The supervisor's program pass without its clock: every block in order, each refused one
+// reported and passed over, as far as the run would go (the end or M30).
+RunReport DryRun::Check() {
+  Session& s = console_->session();
+  InterpreterState& interp = s.interp;
+  const ProgramBuffer& program = s.program;
+  BeginCounting();
+  console_->StartButtonClick();  // the first block starts where the machine stands
+  int firstRefused = -1;
+  bool comm = false;
+  int line = program.currentLine;
+  while (line < program.lineCount && !comm) {
+    checkLine_ = line;
+    int r = ExecuteBlock(s, program.Line(line), s.contouringChecked);
+    if (r == -1) {  // the pending path runs first, then this block again
+      ++paths_;
+      comm = !FinishMotionAtOnce();
+      continue;
+    }
+    ++line;
+    if (r != 0) {
+      interp.pathPending = 0;  // as a run stopped here drops its pending segments
+      ReportInterpreterError(r);
+      if (firstRefused < 0) firstRefused = checkLine_;
+      continue;
+    }
+    CountBlock();
+    if (s.run.motionState == kPathStreaming) ++paths_;
+    if (s.run.motionState != kIdle) comm = !FinishMotionAtOnce();
+    int mCode = interp.mCode;
+    if (mCode == 30) break;
+    if (mCode >= 0 && PerformMCode(s, mCode) != 0 && firstRefused < 0) firstRefused = checkLine_;
+    interp.dwellTicks = 0;  // a check takes no time
+  }
+  if (!comm && interp.pathPending) {  // the console runs the last contour at the end
+    InitPath();
+    s.run.motionState = kPathStreaming;
+    interp.pathPending = 0;
+    ++paths_;
+    comm = !FinishMotionAtOnce();
+  }
+  int lastLine = checkLine_ < 0 ? 0 : checkLine_;
+  checkLine_ = -1;
+  console_->StopButtonClick();
+  if (comm) return Finish(RunResult::Comm, lastLine);
+  if (firstRefused >= 0) return Finish(RunResult::Error, firstRefused);
+  return Finish(RunResult::Checked, lastLine);
+}
+
+// ---- The report ----------------------------------------------------------------------
+
+RunReport DryRun::Finish(RunResult result, int bufferLine) {
+  const Session& s = console_->session();
+  RunReport r;
+  r.check = options_.check;
+  r.result = result;
+  r.line = FileLine(bufferLine);
+  for (ReportMessage& m : messages_) m.line = FileLine(m.line);
+  r.messages = std::move(messages_);
+  r.timeSeconds = options_.check ? 0.0 : Elapsed();
+  r.blocks = blocks_;
+  r.paths = paths_;
+  r.segments = segments_;
+  r.rapids = rapids_;
+  r.limitsChecked = !options_.check;
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig ax = AxisOf(s.config, axis);
+    vekbus::AxisView view = lastAxis_[axis];
+    if (console_->networkOpen()) vekbus::SimGetAxis(ax.addr, &view);
+    double a = Machine(view.minActual, ax.scale), b = Machine(view.maxActual, ax.scale);
+    r.extentMin[axis] = std::min(a, b);
+    r.extentMax[axis] = std::max(a, b);
+    // Compared as the supervisor compares: single precision, strictly beyond.
+    if (static_cast<float>(r.extentMin[axis]) < ax.min || static_cast<float>(r.extentMax[axis]) > ax.max) {
+      r.limitsOk = false;
+    }
+    r.finalMachine[axis] = Machine(view.actual, ax.scale);
+    double offset = s.origin[axis] + (axis == AxisZ ? s.ActiveToolLength() : 0.0f);
+    r.finalProgram[axis] = r.finalMachine[axis] - offset;
+    r.underruns += view.underruns - underrunBase_[axis];
+  }
+  if (sampling_ && console_->networkOpen()) Sample();
+  if (trace_) {
+    std::fclose(trace_);
+    trace_ = nullptr;
+  }
+  return r;
+}

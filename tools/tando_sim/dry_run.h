@@ -1,0 +1,102 @@
+// Runs a G-code program through the headless console on the simulated machine, in virtual
+// time, pressing the buttons an operator would: start-up (answering the homing question),
+// the origin, Open, Start, and Start again after every stop that asks for an operator's
+// action. It watches what the operator would see (messages, the listing, the run state)
+// and what the simulated machine did (positions, extents, buffer underruns).
+#ifndef TOOLS_TANDO_SIM_DRY_RUN_H
+#define TOOLS_TANDO_SIM_DRY_RUN_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/console_view.h"
+#include "tools/tando_sim/options.h"
+#include "tools/tando_sim/report.h"
+#include "tools/tando_sim/toolpath.h"
+#include "vekbus/sim.h"
+
+class DryRun : public ConsoleView {
+ public:
+  explicit DryRun(const SimOptions& options);
+  ~DryRun() override;
+
+  // Start-up, origin and loading. False, with the reason, when the machine or the program
+  // could not be made ready: bad configuration, origin or file.
+  bool Prepare(std::string& error);
+  // The run in time, from Start until all motion has ended, or the check (every block at
+  // once on a machine whose moves complete instantly).
+  RunReport Run();
+  RunReport Check();
+
+  const Toolpath& toolpath() const { return toolpath_; }
+
+  // ConsoleView: the operator's side of the console.
+  Answer AskYesNoCancel(const char* text) override;
+  std::optional<std::string> ChooseProgramFile() override;
+  void ListingChanged(const char* const* rows, int count, int selectedRow) override;
+  bool PollInput() override;
+
+ private:
+  // What a message means for the run.
+  enum class Stop { None, OperatorAction, Completed, BlockError, ToolError, Limit, Comm };
+
+  static void OnMessage(const char* text, int isError, void* user);
+  void Message(const char* text);
+
+  bool PrepareConfigDir(std::string& error);
+  bool StartUp(std::string& error);
+  bool WaitUntilIdle();
+  bool MoveToOrigin(std::string& error);
+  bool LoadProgram(std::string& error);
+  std::string SetupFailure(const char* what) const;
+
+  double Now();
+  double Elapsed();
+  void Tick();
+  void AdvanceTo(double time);
+  void Sample();
+  void WriteTraceRow(double tickStart);
+
+  void BeginCounting();
+  void ObserveLine();
+  void CountBlock();
+  bool FinishMotionAtOnce();
+  RunReport Finish(RunResult result, int bufferLine);
+  int FileLine(int bufferLine) const;
+  Stop StopOfTick(size_t firstMessage) const;
+
+  SimOptions options_;
+  std::unique_ptr<Console> console_;
+  std::string configDir_;        // what the console reads; a copy when the port had to change
+  std::string tempDir_;          // to remove at the end, or empty
+  std::vector<int32_t> fileLineOf_;  // buffer line -> file line
+
+  // Messages shown before Start (the reason when the set-up fails), and those of the run
+  // with what each meant for it.
+  std::vector<std::string> setupMessages_;
+  std::vector<ReportMessage> messages_;
+  std::vector<Stop> messageStops_;
+  bool counting_ = false;        // from Start on
+  double startTime_ = 0;         // machine time at Start, seconds
+  double lastTime_ = 0;          // machine time when last seen
+  double intervalSeconds_ = 0.25;
+  bool homingGaveUp_ = false;
+
+  // The block the console ran last, as the listing showed it moving on.
+  int observedLine_ = 0;
+  int executedLine_ = 0;
+  int checkLine_ = -1;           // the line a check is at, or -1 in a run
+
+  long blocks_ = 0, paths_ = 0, segments_ = 0, rapids_ = 0;
+  int underrunBase_[3] = {0, 0, 0};
+  vekbus::AxisView lastAxis_[3] = {};  // as of the last tick, for after a network failure
+
+  bool sampling_ = false;
+  Toolpath toolpath_;
+  std::FILE* trace_ = nullptr;
+};
+
+#endif

@@ -1,0 +1,114 @@
+// Command line of tando-sim. Every value is checked here so that the run itself never
+// meets a malformed number.
+#include "tools/tando_sim/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// A finite number that fills the whole text.
+bool ParseNumber(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+bool ParseOrigin(const std::string& text, double origin[3]) {
+  size_t start = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    size_t comma = text.find(',', start);
+    bool last = axis == 2;
+    if (last != (comma == std::string::npos)) return false;
+    std::string part = text.substr(start, last ? std::string::npos : comma - start);
+    if (!ParseNumber(part, origin[axis])) return false;
+    start = comma + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+const char* SimUsage() {
+  return "usage: tando-sim [options] PROGRAM\n"
+         "Runs a G-code program on the simulated machine, in virtual time, through the\n"
+         "console's own logic, and reports how the run went.\n"
+         "  --dir DIR          read tando.ini and tando.tll from DIR (default: .)\n"
+         "  --no-home          answer No to homing and switch the servos on with All ON\n"
+         "  --origin X,Y,Z     move to this machine position and press Set All first\n"
+         "  --contouring       start with the Contouring box checked\n"
+         "  --max-time SECONDS give up after this much machine time (default 86400)\n"
+         "  --check            run every block at once, moves complete instantly\n"
+         "  --json             print one JSON object instead of the summary\n"
+         "  --plot FILE.png    draw the toolpath (top and front views)\n"
+         "  --trace FILE.csv   write time and machine positions at every supervisor tick\n"
+         "exit status: 0 completed or checked, 1 stopped or refused, 2 bad arguments or setup\n";
+}
+
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {
+  options = SimOptions{};
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string text;
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--dir") {
+      if (!value(options.dir)) return false;
+    } else if (arg == "--no-home") {
+      options.home = false;
+    } else if (arg == "--origin") {
+      if (!value(text)) return false;
+      if (!ParseOrigin(text, options.originMachine)) {
+        error = "--origin wants three numbers X,Y,Z, not '" + text + "'";
+        return false;
+      }
+      options.hasOrigin = true;
+    } else if (arg == "--max-time") {
+      if (!value(text)) return false;
+      if (!ParseNumber(text, options.maxTimeSeconds) || options.maxTimeSeconds <= 0) {
+        error = "--max-time wants a positive number of seconds, not '" + text + "'";
+        return false;
+      }
+    } else if (arg == "--json") {
+      options.json = true;
+    } else if (arg == "--plot") {
+      if (!value(options.plotPath)) return false;
+    } else if (arg == "--trace") {
+      if (!value(options.tracePath)) return false;
+    } else if (arg == "--contouring") {
+      options.contouring = true;
+    } else if (arg == "--check") {
+      options.check = true;
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      error = "unknown option " + arg;
+      return false;
+    } else if (options.program.empty()) {
+      options.program = arg;
+    } else {
+      error = "one program only: '" + options.program + "' and '" + arg + "'";
+      return false;
+    }
+  }
+  if (options.help) return true;
+  if (options.program.empty()) {
+    error = "no G-code program given";
+    return false;
+  }
+  if (options.check && (!options.plotPath.empty() || !options.tracePath.empty())) {
+    error = "--plot and --trace need a run in time; --check takes none";
+    return false;
+  }
+  return true;
+}

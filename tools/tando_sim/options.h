@@ -1,0 +1,27 @@
+// Command line of tando-sim: what to run and which outputs to write.
+#ifndef TOOLS_TANDO_SIM_OPTIONS_H
+#define TOOLS_TANDO_SIM_OPTIONS_H
+
+#include <string>
+
+struct SimOptions {
+  std::string program;          // G-code file
+  std::string dir;              // where "tando.ini" and "tando.tll" are; empty = working directory
+  bool home = true;             // answer the homing question Yes
+  bool hasOrigin = false;       // put program zero at originMachine first
+  double originMachine[3] = {0, 0, 0};  // machine coordinates, length units
+  double maxTimeSeconds = 24 * 3600.0;  // machine time after which the run is given up
+  bool json = false;
+  std::string plotPath;         // PNG of the toolpath; empty = none
+  std::string tracePath;        // CSV of the supervisor ticks; empty = none
+  bool contouring = false;      // Contouring box checked at start
+  bool check = false;           // every block at once, moves complete instantly
+  bool help = false;
+};
+
+// Fills options from argv; on a bad command line returns false with a one-line reason.
+bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error);
+
+const char* SimUsage();
+
+#endif

@@ -1,0 +1,37 @@
+// What a dry run or a check found, in the terms the operator uses: the file's own line
+// numbers, machine time in seconds, positions in length units.
+#ifndef TOOLS_TANDO_SIM_REPORT_H
+#define TOOLS_TANDO_SIM_REPORT_H
+
+#include <string>
+#include <vector>
+
+enum class RunResult { Completed, Checked, Error, Limit, Servo, Comm, Timeout };
+
+const char* RunResultName(RunResult result);  // "completed", "checked", "error", ...
+int ExitStatusOf(RunResult result);           // 0 completed or checked, else 1
+
+struct ReportMessage {
+  double timeSeconds;  // machine time since Start
+  int line;            // file line, 1-based
+  std::string text;    // exactly as shown to the operator
+};
+
+struct RunReport {
+  bool check = false;
+  RunResult result = RunResult::Completed;
+  int line = 1;                    // file line where the run ended or stopped
+  std::vector<ReportMessage> messages;
+  double timeSeconds = 0;          // machine time from Start until all motion ended
+  long blocks = 0, paths = 0, segments = 0, rapids = 0;
+  double extentMin[3] = {0, 0, 0}, extentMax[3] = {0, 0, 0};  // machine coordinates
+  double finalMachine[3] = {0, 0, 0}, finalProgram[3] = {0, 0, 0};
+  bool limitsChecked = true;       // false for a check: its moves jump to their ends
+  bool limitsOk = true;
+  long underruns = 0;              // over the three controllers
+};
+
+// The summary for people, several lines.
+std::string FormatSummary(const RunReport& report);
+
+#endif

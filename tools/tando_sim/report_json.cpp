@@ -1,0 +1,47 @@
+// The report as one JSON object, built with Qt's JSON classes (part of the Qt module).
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include "tools/tando_sim/qt_output.h"
+
+namespace {
+
+QJsonArray Point(const double p[3]) { return QJsonArray{p[0], p[1], p[2]}; }
+
+QJsonObject ToObject(const RunReport& r) {
+  QJsonArray messages;
+  for (const ReportMessage& m : r.messages) {
+    messages.append(QJsonObject{{"time_s", m.timeSeconds},
+                                {"line", m.line},
+                                {"text", QString::fromUtf8(m.text.data(), qsizetype(m.text.size()))}});
+  }
+  return QJsonObject{
+      {"result", RunResultName(r.result)},
+      {"line", r.line},
+      {"messages", messages},
+      {"time_s", r.timeSeconds},
+      {"blocks", qint64(r.blocks)},
+      {"paths", qint64(r.paths)},
+      {"segments", qint64(r.segments)},
+      {"rapids", qint64(r.rapids)},
+      {"extents", QJsonObject{{"min", Point(r.extentMin)}, {"max", Point(r.extentMax)}}},
+      {"final", QJsonObject{{"machine", Point(r.finalMachine)}, {"program", Point(r.finalProgram)}}},
+      // A check jumps to each move's end and never sees the way between: no verdict.
+      {"limits_ok", r.limitsChecked ? QJsonValue(r.limitsOk) : QJsonValue(QJsonValue::Null)},
+      {"underruns", qint64(r.underruns)},
+  };
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) bool TandoSimJson(const RunReport* report,
+                                                                    std::string* json,
+                                                                    std::string* error) {
+  (void)error;
+  QByteArray text = QJsonDocument(ToObject(*report)).toJson(QJsonDocument::Compact);
+  json->assign(text.constData(), static_cast<size_t>(text.size()));
+  json->push_back('\n');
+  return true;
+}

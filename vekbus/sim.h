@@ -56,6 +56,8 @@ struct Command {
 };
 using TraceHook = std::function<void(const Command&)>;
 void SimSetTrace(TraceHook hook);  // empty function: no trace
+// The hook runs after each command's exchange. Commands it sends itself are not traced;
+// it may replace or clear itself (the change applies from the next command).
 
 // What one simulated controller is doing now.
 struct AxisView {

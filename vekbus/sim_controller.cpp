@@ -337,7 +337,6 @@ void SimController::watchHomeSwitch() {
     }
   }
   lastSwitch_ = in;
-  if (homeMode_ && captured_ && motion_ == Motion::Hold) homeMode_ = 0;
 }
 
 void SimController::watchErrorLimit() {
@@ -348,12 +347,14 @@ void SimController::watchErrorLimit() {
   }
 }
 
-// Lets a held axis settle onto its command and notes whether ticks can be skipped.
+// Lets a held axis settle onto its command, ends a search whose home is captured once the
+// axis is at rest, and notes whether ticks can be skipped.
 void SimController::settle() {
   if (motion_ == Motion::Hold && !blocked_ && std::fabs(commanded_ - actual_) < 0.5) {
     actual_ = commanded_;
     track();
   }
+  if (homeMode_ && captured_ && motion_ == Motion::Hold) homeMode_ = 0;
   atRest_ = !servoOn_ || (motion_ == Motion::Hold && (blocked_ || actual_ == commanded_));
 }
 

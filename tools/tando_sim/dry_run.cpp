@@ -206,6 +206,7 @@ bool DryRun::WaitUntilIdle() {
     if (console_->controls().MainForm.closed) return false;
     if (console_->controls().StartButton.enabled) return true;
     Tick();
+    WaitForNextTick();
   }
   return false;
 }
@@ -255,10 +256,11 @@ double DryRun::Now() {
 // Machine time since Start, to the microsecond (the servo tick does not divide it evenly).
 double DryRun::Elapsed() { return std::round((Now() - startTime_) * 1e6) / 1e6; }
 
-// One supervisor tick, then the clock runs on to the next one as a timer would fire it.
+// One supervisor tick, as the timer fires it; WaitForNextTick then runs the clock on.
 void DryRun::Tick() {
   Session& s = console_->session();
   double tickStart = Now();
+  nextTick_ = tickStart + intervalSeconds_;
   int before = s.run.motionState;
   console_->PathTimerTimer();
   if (counting_ && s.run.motionState == kPathStreaming && before != kPathStreaming) ++paths_;
@@ -267,12 +269,13 @@ void DryRun::Tick() {
     for (int axis = 0; axis < 3; ++axis) vekbus::SimGetAxis(AxisOf(s.config, axis).addr, &lastAxis_[axis]);
   }
   if (trace_ && counting_) WriteTraceRow(tickStart);
-  AdvanceTo(tickStart + intervalSeconds_);
 }
 
-void DryRun::AdvanceTo(double time) {
+// The machine runs on until the timer's next tick, sampled for the plot on the way.
+void DryRun::WaitForNextTick() {
+  if (!console_->networkOpen()) return;
   for (;;) {
-    double left = time - vekbus::SimTime();
+    double left = nextTick_ - vekbus::SimTime();
     if (left <= 0) break;
     vekbus::SimAdvance(sampling_ ? std::min(left, kSampleStepSeconds) : left);
     if (sampling_) Sample();
@@ -434,6 +437,7 @@ RunReport DryRun::Run() {
       endLine = executedLine_;
       break;
     }
+    WaitForNextTick();
   }
   return Finish(result, endLine);
 }

@@ -56,7 +56,7 @@ class DryRun : public ConsoleView {
   double Now();
   double Elapsed();
   void Tick();
-  void AdvanceTo(double time);
+  void WaitForNextTick();
   void Sample();
   void WriteTraceRow(double tickStart);
 
@@ -83,6 +83,7 @@ class DryRun : public ConsoleView {
   double startTime_ = 0;         // machine time at Start, seconds
   double lastTime_ = 0;          // machine time when last seen
   double intervalSeconds_ = 0.25;
+  double nextTick_ = 0;          // machine time of the supervisor's next tick
   bool homingGaveUp_ = false;
 
   // The block the console ran last, as the listing showed it moving on.

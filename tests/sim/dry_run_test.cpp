@@ -1,0 +1,340 @@
+// tando-sim run as a process on small programs, its JSON checked against values worked
+// out by hand for the machine below.
+//
+// The machine: scales 2000 counts/in, accelerations 10 in/s^2, maximum velocities X, Y 2
+// and Z 1 in/s, bufsize 30 and pfreq 30, so the supervisor ticks every T = 333 ms. Run
+// without homing, it starts at machine (0, 0, 0). Timing rules used below:
+//  - a rapid of 1 in on X and Y takes 1/2 + 2/10 = 0.7 s: its end is seen 3 ticks later;
+//  - a 1 in line at F60 (1 in/s, reached in 0.1 s) is started by the block's tick, streamed
+//    from the next one and lasts about 1.1 s: the next block runs 5 ticks after it;
+//  - a stop for the operator: the next tick enables Start, the one after runs the next
+//    block (2 ticks);
+//  - G04 P1 is 1000 / 333 = 3 ticks.
+// Each tick's own exchanges add a few milliseconds.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+namespace {
+
+constexpr double kTick = 0.333;
+constexpr double kTickSlack = 0.02;  // the exchanges within one tick
+
+std::string MachineConfig(const char* port) {
+  return std::string(
+             "xaxis: 1 yaxis: 2 zaxis: 3 bufsize: 30 pfreq: 30\n"
+             "xscale: 2000 yscale: 2000 zscale: 2000 xaccel: 10 yaccel: 10 zaccel: 10\n"
+             "xmaxvel: 2 ymaxvel: 2 zmaxvel: 1\n"
+             "xmin: -0.5 ymin: -0.5 zmin: -4 xmax: 12 ymax: 9 zmax: 0.5\n"
+             "xkp: 100 xkd: 1000 xki: 0 xil: 0 xol: 255 xcl: 0 xel: 4000 xsr: 1 xdc: 0\n"
+             "ykp: 100 ykd: 1000 yki: 0 yil: 0 yol: 255 ycl: 0 yel: 4000 ysr: 1 ydc: 0\n"
+             "zkp: 100 zkd: 1000 zki: 0 zil: 0 zol: 255 zcl: 0 zel: 4000 zsr: 1 zdc: 0\n"
+             "xpadv: 0 xpoff: 0 ypadv: 0 ypoff: 0 zpadv: 0 zpoff: 0 maxang: 3\n"
+             "xiotype: 24 yiotype: 24 ziotype: 24 comport: ") +
+         port + "\n";
+}
+
+struct Outcome {
+  int exitCode = -1;
+  std::string out, err;
+  QJsonObject json;
+};
+
+class TandoSim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    WriteFile("tando.ini", MachineConfig("SIM"));
+    std::string tools;
+    for (int t = 1; t <= 20; ++t) tools += "T" + std::to_string(t) + ": " + (t == 2 ? "1.25" : "0") + "\n";
+    WriteFile("tando.tll", tools);
+  }
+
+  std::string Path(const std::string& name) const { return dir_.filePath(QString::fromStdString(name)).toStdString(); }
+
+  void WriteFile(const std::string& name, const std::string& text) const {
+    QFile file(QString::fromStdString(Path(name)));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+  }
+
+  // Runs the tool in the fixture folder on the program text; parses standard output as
+  // JSON when --json is among the options.
+  Outcome Run(const std::string& program, const std::string& options) const {
+    WriteFile("program.nc", program);
+    return RunTool(options + " program.nc");
+  }
+
+  Outcome RunTool(const std::string& arguments) const {
+    std::string command = "cd '" + dir_.path().toStdString() + "' && '" TANDO_SIM_PATH "' " +
+                          arguments + " 2>stderr.txt";
+    Outcome o;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return o;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) o.out.append(chunk, n);
+    int status = pclose(pipe);
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile err(QString::fromStdString(Path("stderr.txt")));
+    if (err.open(QIODevice::ReadOnly)) o.err = err.readAll().toStdString();
+    if (arguments.find("--json") != std::string::npos) {
+      o.json = QJsonDocument::fromJson(QByteArray::fromStdString(o.out)).object();
+    }
+    return o;
+  }
+
+  QTemporaryDir dir_;
+};
+
+void ExpectPoint(const QJsonValue& value, double x, double y, double z, double tolerance,
+                 const char* what) {
+  QJsonArray p = value.toArray();
+  ASSERT_EQ(p.size(), 3) << what;
+  EXPECT_NEAR(p[0].toDouble(), x, tolerance) << what << " X";
+  EXPECT_NEAR(p[1].toDouble(), y, tolerance) << what << " Y";
+  EXPECT_NEAR(p[2].toDouble(), z, tolerance) << what << " Z";
+}
+
+void ExpectCounts(const QJsonObject& j, int blocks, int paths, int segments, int rapids) {
+  EXPECT_EQ(j["blocks"].toInt(), blocks);
+  EXPECT_EQ(j["paths"].toInt(), paths);
+  EXPECT_EQ(j["segments"].toInt(), segments);
+  EXPECT_EQ(j["rapids"].toInt(), rapids);
+}
+
+struct Message {
+  double time;
+  int line;
+  const char* text;
+};
+
+void ExpectMessages(const QJsonObject& j, std::initializer_list<Message> expected) {
+  QJsonArray messages = j["messages"].toArray();
+  ASSERT_EQ(messages.size(), static_cast<qsizetype>(expected.size()));
+  int i = 0;
+  for (const Message& m : expected) {
+    QJsonObject got = messages[i++].toObject();
+    EXPECT_EQ(got["text"].toString().toStdString(), m.text);
+    EXPECT_EQ(got["line"].toInt(), m.line) << m.text;
+    EXPECT_NEAR(got["time_s"].toDouble(), m.time, kTickSlack) << m.text;
+  }
+}
+
+// PNG: signature, then the IHDR chunk with width and height, big-endian.
+bool PngSize(const std::string& path, int& width, int& height) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  QByteArray head = file.read(24);
+  if (head.size() < 24 || !head.startsWith("\x89PNG\r\n\x1a\n")) return false;
+  auto be32 = [&](int at) {
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData() + at);
+    return (b[0] << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+  };
+  width = be32(16);
+  height = be32(20);
+  return true;
+}
+
+constexpr const char* kSquare =
+    "(square of 1 inch, one path per side)\n"
+    "G00 X1 Y1 Z0\n"
+    "G01 X2 F60\n"
+    "G01 Y2\n"
+    "G01 X1\n"
+    "G01 Y1\n";
+
+TEST_F(TandoSim, SquareOfLinesRunsSideBySide) {
+  Outcome o = Run(kSquare, "--no-home --json --plot square.png --trace square.csv");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const QJsonObject& j = o.json;
+  EXPECT_EQ(j["result"].toString(), "completed");
+  EXPECT_EQ(j["line"].toInt(), 6);
+  ExpectCounts(j, 6, 4, 4, 1);
+  // The rapid's 3 ticks, then 5 per side; the last side's end is seen on tick 23.
+  EXPECT_NEAR(j["time_s"].toDouble(), 23 * kTick, kTickSlack);
+  ExpectPoint(j["extents"]["min"], 0, 0, 0, 1e-9, "extents min");
+  ExpectPoint(j["extents"]["max"], 2, 2, 0, 1e-9, "extents max");
+  ExpectPoint(j["final"]["machine"], 1, 1, 0, 1e-9, "final machine");
+  ExpectPoint(j["final"]["program"], 1, 1, 0, 1e-9, "final program");
+  EXPECT_TRUE(j["limits_ok"].toBool());
+  EXPECT_EQ(j["underruns"].toInt(), 0);
+  EXPECT_TRUE(j["messages"].toArray().isEmpty());
+
+  int width = 0, height = 0;
+  ASSERT_TRUE(PngSize(Path("square.png"), width, height));
+  EXPECT_EQ(width, 1400);
+  EXPECT_EQ(height, 620);
+
+  // One row per tick, ticks 0 to 23, the last at the motion's end.
+  QFile trace(QString::fromStdString(Path("square.csv")));
+  ASSERT_TRUE(trace.open(QIODevice::ReadOnly));
+  QList<QByteArray> rows = trace.readAll().trimmed().split('\n');
+  ASSERT_EQ(rows.size(), 1 + 24);
+  EXPECT_EQ(rows[0], "time_s,x,y,z,motion_state,current_line");
+  EXPECT_TRUE(rows[1].startsWith("0.000000,0.000000,0.000000,0.000000,3,3")) << rows[1].toStdString();
+  EXPECT_TRUE(rows[24].startsWith("7.659000,1.000000,1.000000,0.000000,0,")) << rows[24].toStdString();
+}
+
+TEST_F(TandoSim, ContouredCircleOfArcsIsOnePath) {
+  // Program zero at machine (2, 2, 0); a circle of radius 1 about it in four arcs.
+  const char* program =
+      "G17 G00 X1 Y0 Z0\n"
+      "F60\n"
+      "G02 X0 Y-1 I-1 J0\n"
+      "G02 X-1 Y0 I0 J1\n"
+      "G02 X0 Y1 I1 J0\n"
+      "G02 X1 Y0 I0 J-1\n"
+      "M30\n";
+  Outcome o = Run(program, "--no-home --origin 2,2,0 --contouring --json");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const QJsonObject& j = o.json;
+  EXPECT_EQ(j["result"].toString(), "completed");
+  EXPECT_EQ(j["line"].toInt(), 7);
+  ExpectCounts(j, 7, 1, 4, 1);
+  // Rapid of 1 in: 3 ticks. M30 starts the joined path (2 pi in at 1 in/s, about 6.38 s),
+  // streamed from tick 4: it ends near 7.71 s, seen on tick 23 or 24.
+  EXPECT_GE(j["time_s"].toDouble(), 23 * kTick);
+  EXPECT_LE(j["time_s"].toDouble(), 24 * kTick + kTickSlack);
+  ExpectPoint(j["extents"]["min"], 1, 1, 0, 0.002, "extents min");
+  ExpectPoint(j["extents"]["max"], 3, 3, 0, 0.002, "extents max");
+  ExpectPoint(j["final"]["machine"], 3, 2, 0, 1e-9, "final machine");
+  ExpectPoint(j["final"]["program"], 1, 0, 0, 1e-9, "final program");
+  EXPECT_TRUE(j["limits_ok"].toBool());
+  EXPECT_EQ(j["underruns"].toInt(), 0);
+}
+
+TEST_F(TandoSim, ToolChangeDwellAndSpindleStopsAreAcknowledged) {
+  const char* program =
+      "G00 X1 Y1 Z0\n"
+      "M06 T2\n"
+      "G04 P1\n"
+      "M03\n"
+      "G01 X2 F60\n"
+      "M05\n"
+      "M30\n"
+      "G00 X5\n";
+  Outcome o = Run(program, "--no-home --json");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const QJsonObject& j = o.json;
+  EXPECT_EQ(j["result"].toString(), "completed");
+  EXPECT_EQ(j["line"].toInt(), 7);  // M30, not the line it rewinds to
+  ExpectCounts(j, 7, 1, 1, 1);
+  // Rapid 3 ticks: M06 on tick 3; Start, G04 on tick 5; 3 ticks of dwell: M03 on tick 8;
+  // Start, G01 on tick 10; its path: M05 on tick 15; Start, M30 on tick 17.
+  ExpectMessages(j, {{3 * kTick, 2, "Change tool to T2"},
+                     {8 * kTick, 4, "Turn on spindle"},
+                     {15 * kTick, 6, "Turn off spindle"}});
+  EXPECT_NEAR(j["time_s"].toDouble(), 17 * kTick, kTickSlack);
+  ExpectPoint(j["final"]["machine"], 2, 1, 0, 1e-9, "final machine");
+}
+
+TEST_F(TandoSim, LeavingTheTravelLimitsStopsTheRun) {
+  const char* program =
+      "G00 X1 Y1 Z0\n"
+      "G01 X13 F120\n"
+      "G00 X0\n";
+  Outcome o = Run(program, "--json");  // homed: the limits are enforced
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  const QJsonObject& j = o.json;
+  EXPECT_EQ(j["result"].toString(), "limit");
+  EXPECT_EQ(j["line"].toInt(), 2);
+  ASSERT_EQ(j["messages"].toArray().size(), 1);
+  EXPECT_EQ(j["messages"][0]["text"].toString(), "Programmed move exceeds the range of motion");
+  EXPECT_EQ(j["messages"][0]["line"].toInt(), 2);
+  EXPECT_FALSE(j["limits_ok"].toBool());
+  ExpectCounts(j, 2, 1, 1, 1);
+  // Seen on the first tick past xmax 12: at 2 in/s no more than 0.67 in beyond, and the
+  // axes stop where they are.
+  double maxX = j["extents"]["max"][0].toDouble();
+  EXPECT_GT(maxX, 12.0);
+  EXPECT_LT(maxX, 12.0 + 2 * kTick);
+  EXPECT_NEAR(j["final"]["machine"][0].toDouble(), maxX, 0.01);
+}
+
+TEST_F(TandoSim, RefusedLinesAreReportedWithTheFilesLineNumbers) {
+  const char* program =
+      "G00 X1 Y1 Z0\n"
+      "\n"
+      "\n"
+      "G01 X2 F60\n"
+      "G01 X\n"
+      "G01 X3 F\n"
+      "G02 X4 Y1\n"
+      "G01 X3\n";
+  struct Mode {
+    const char* options;
+    int blocks;
+    std::initializer_list<Message> messages;
+    double finalX;
+  } modes[] = {
+      // A run stops on the first refused line: the rapid (3 ticks) and one side (5).
+      {"--no-home --json", 2, {{8 * kTick, 5, "Syntax error"}}, 2},
+      // A check reports each refused line and goes on to the end, in no time.
+      {"--no-home --json --check", 3,
+       {{0, 5, "Syntax error"}, {0, 6, "Syntax error"}, {0, 7, "Invalid arc data"}}, 3},
+  };
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.options);
+    Outcome o = Run(program, m.options);
+    EXPECT_EQ(o.exitCode, 1) << o.err;
+    const QJsonObject& j = o.json;
+    EXPECT_EQ(j["result"].toString(), "error");
+    EXPECT_EQ(j["line"].toInt(), 5);
+    EXPECT_EQ(j["blocks"].toInt(), m.blocks);
+    ExpectMessages(j, m.messages);
+    EXPECT_NEAR(j["final"]["machine"][0].toDouble(), m.finalX, 1e-9);
+  }
+}
+
+TEST_F(TandoSim, CheckOfAGoodProgramTakesNoTime) {
+  Outcome o = Run(kSquare, "--no-home --check --json");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  const QJsonObject& j = o.json;
+  EXPECT_EQ(j["result"].toString(), "checked");
+  EXPECT_EQ(j["line"].toInt(), 6);
+  ExpectCounts(j, 6, 4, 4, 1);
+  EXPECT_EQ(j["time_s"].toDouble(), 0.0);
+  EXPECT_TRUE(j["limits_ok"].isNull());  // moves jump to their ends: no verdict
+  ExpectPoint(j["final"]["machine"], 1, 1, 0, 1e-9, "final machine");
+}
+
+TEST_F(TandoSim, AnotherPortInTheConfigurationStillRunsTheSimulatedMachine) {
+  WriteFile("tando.ini", MachineConfig("COM1"));
+  Outcome o = Run(kSquare, "--no-home --json");
+  ASSERT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_EQ(o.json["result"].toString(), "completed");
+  EXPECT_NEAR(o.json["time_s"].toDouble(), 23 * kTick, kTickSlack);
+}
+
+TEST_F(TandoSim, BadSetUpExitsWithTwoAndSaysWhy) {
+  struct Case {
+    const char* options;
+    const char* reason;  // expected within standard error
+  } cases[] = {
+      {"--frobnicate", "unknown option --frobnicate"},
+      {"--dir no-such-folder", "Could not find TANDO.INI"},
+      {"--origin 20,0,0", "Programmed move exceeds the range of motion"},  // homed: xmax 12
+      {"--plot no-such-folder/p.png", "cannot write no-such-folder/p.png"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = Run(kSquare, c.options);
+    EXPECT_EQ(o.exitCode, 2) << c.options;
+    EXPECT_NE(o.err.find(c.reason), std::string::npos) << c.options << ": " << o.err;
+    EXPECT_TRUE(o.out.empty()) << c.options;
+  }
+  Outcome o = RunTool("missing.nc");
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_NE(o.err.find("Could not open selected G-Code file: missing.nc"), std::string::npos) << o.err;
+}
+
+}  // namespace

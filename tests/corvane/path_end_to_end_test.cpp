@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "corvane/corvane.h"
 #include "tests/corvane/sim_machine.h"
@@ -62,7 +63,7 @@ TEST_P(EndToEnd, ControllersFollowWithoutRunningDry) {
   ClearSegList(start.x, start.y, start.z);
   const Point end = AddSerpentine(start);
   const float length = InitPath();
-  EXPECT_NEAR(length, 6 * 4 + 5 * M_PI * 0.5 + 2 * M_PI * 0.5, 0.01);
+  EXPECT_NEAR(length, 6 * 4 + 5 * std::numbers::pi * 0.5 + 2 * std::numbers::pi * 0.5, 0.01);
 
   int result = 0, calls = 0;
   const int maxCalls = static_cast<int>(2 * length / kFeed / period) + 10;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "corvane/planner.h"
@@ -155,7 +156,7 @@ TEST_F(GeneratorTest, ArcPointsLieOnTheCircleAndEndExactly) {
   ClearSegList(&pl.list, start);
   ASSERT_EQ(AddArcSeg(&pl.list, pl.params, end, center, {-1, 0, 0}), 0);
   const float r = 1.5f;
-  EXPECT_NEAR(ResetPath(&pl.state, &pl.list), r * (6.28319 - 3.14159265 / 2), 1e-5);
+  EXPECT_NEAR(ResetPath(&pl.state, &pl.list), r * (6.28319 - std::numbers::pi / 2), 1e-5);
 
   PathCounts c;
   int points = 0;

@@ -4,13 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "corvane/path_params.h"
 
 namespace corvane {
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // 2000 counts per unit on every axis: minLength 0.02; default tolerance (3 degrees).
 class SegListTest : public ::testing::Test {
@@ -53,7 +52,7 @@ TEST_F(SegListTest, LineTurnsAgainstTolerance) {
     if (c.toleranceDeg >= 0) SetToleranceDegrees(&fresh, c.toleranceDeg);
     ClearSegList(&list, {0, 0, 0});
     ASSERT_EQ(AddLineSeg(&list, fresh, {1, 0, 0}), 0);
-    const double t = c.turnDeg * kPi / 180;
+    const double t = c.turnDeg * std::numbers::pi / 180;
     EXPECT_EQ(AddLineSeg(&list, fresh, {float(1 + std::cos(t)), float(std::sin(t)), 0}),
               c.expected);
   }

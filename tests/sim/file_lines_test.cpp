@@ -1,10 +1,14 @@
-// Buffer line -> file line: the tool must count lines the way the program loader indexes
-// them, or every reported line number is off after the first empty line.
+// Buffer line -> file line: the program is indexed by the real loader, and every reported
+// line number must be the file's own, whatever empty lines and line ends it has.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gcode/program_buffer.h"
+#include "gcode/session.h"
 #include "tools/tando_sim/file_lines.h"
 
 namespace {
@@ -15,7 +19,7 @@ struct Case {
   std::vector<int32_t> fileLines;  // of buffer lines 0, 1, ...
 };
 
-TEST(BufferLineToFileLine, FollowsTheLoadersLineRules) {
+TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
   const Case cases[] = {
       {"plain LF", "G00 X1\nG01 X2\nM30\n", {1, 2, 3}},
       {"empty lines are not indexed", "G00 X1\n\n\nG01 X2\n", {1, 4}},
@@ -26,14 +30,29 @@ TEST(BufferLineToFileLine, FollowsTheLoadersLineRules) {
       {"empty file is one empty line", "", {1}},
       {"a line of blanks is a line", "G00\n   \nM30", {1, 2, 3}},
       {"no final line end", "G00\nM30", {1, 2}},
-      // The loader keeps a zero byte as it is; the byte after it then starts a new buffer
-      // line, though the file's line goes on.
+      // The loader keeps a zero byte as it is, and the byte after it starts a new buffer
+      // line; the file's line goes on.
       {"a zero byte starts a buffer line", std::string("G00\0X1\nM30", 10), {1, 1, 2}},
       {"a zero byte after a line end is a line", std::string("G00\n\0X1", 7), {1, 2, 2}},
   };
+  auto session = std::make_unique<Session>();
+  const std::string path = testing::TempDir() + "file_lines_test.nc";
   for (const Case& c : cases) {
-    EXPECT_EQ(BufferLineToFileLine(c.text), c.fileLines) << c.name;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(c.text.data(), 1, c.text.size(), f);
+    std::fclose(f);
+    ASSERT_EQ(LoadProgram(*session, path.c_str()), 0) << c.name;
+    ProgramBuffer& program = session->program;
+    EXPECT_EQ(BufferLineToFileLine(c.text, program.lineStart(), program.lineCount), c.fileLines)
+        << c.name;
   }
+  std::remove(path.c_str());
+}
+
+TEST(BufferLineToFileLine, AFileChangedSinceLoadingCountsOneLinePerLine) {
+  const int32_t lineStart[] = {0, 40, 80};
+  EXPECT_EQ(BufferLineToFileLine("G00\n", lineStart, 3), (std::vector<int32_t>{1, 2, 3}));
 }
 
 }  // namespace

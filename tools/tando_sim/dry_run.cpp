@@ -25,6 +25,7 @@
 
 #include "corvane/corvane.h"
 #include "gcode/interpreter.h"
+#include "tools/tando_sim/file_io.h"
 #include "tools/tando_sim/file_lines.h"
 #include "vekbus/sim.h"
 #include "vekbus/vekbus.h"
@@ -239,8 +240,9 @@ bool DryRun::LoadProgram(std::string& error) {
     error = setupMessages_.back() + ": " + options_.program;
     return false;
   }
-  std::string text;
-  if (ReadWholeFile(options_.program, text)) fileLineOf_ = BufferLineToFileLine(text);
+  ProgramBuffer& program = console_->session().program;
+  MappedFile file(options_.program);
+  fileLineOf_ = BufferLineToFileLine(file.text(), program.lineStart(), program.lineCount);
   console_->SetContouringChecked(options_.contouring);
   return true;
 }

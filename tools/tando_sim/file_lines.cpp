@@ -1,43 +1,35 @@
-// Buffer line -> file line, scanned with the program loader's rules.
+// Buffer line -> file line, from the line ends just before each indexed line.
 #include "tools/tando_sim/file_lines.h"
 
-#include <cstdio>
+namespace {
 
-std::vector<int32_t> BufferLineToFileLine(std::string_view text) {
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// The file's line ends in the run of CR and LF bytes that stops at end, going back no
+// further than floor.
+int32_t LineEndsBefore(std::string_view text, int32_t floor, int32_t end) {
+  int32_t ends = 0;
+  for (int32_t i = end - 1; i >= floor && IsLineEnd(text[i]); --i) {
+    bool crOfCrLf = text[i] == '\r' && i + 1 < end && text[i + 1] == '\n';
+    if (!crOfCrLf) ++ends;
+  }
+  return ends;
+}
+
+}  // namespace
+
+std::vector<int32_t> BufferLineToFileLine(std::string_view fileText, const int32_t* lineStart,
+                                          int lineCount) {
   std::vector<int32_t> fileLine;
-  fileLine.reserve(text.size() / 24 + 1);
-  fileLine.push_back(1);
-  int32_t line = 1;          // file line of the byte being looked at
-  bool afterZero = false;    // the loader stores the byte before as a zero
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\n' || c == '\r') {
-      bool crOfCrLf = c == '\r' && i + 1 < text.size() && text[i + 1] == '\n';
-      if (!crOfCrLf) ++line;
-      afterZero = true;
-      continue;
-    }
-    if (afterZero && i > 0) fileLine.push_back(line);
-    afterZero = c == '\0';  // kept as it is, and then reads as a line end
+  if (lineCount <= 0) return fileLine;
+  fileLine.resize(static_cast<size_t>(lineCount));
+  fileLine[0] = 1;
+  const auto size = static_cast<int32_t>(fileText.size());
+  for (int k = 1; k < lineCount; ++k) {
+    int32_t floor = lineStart[k - 1], end = lineStart[k];
+    // A file changed since it was loaded no longer matches the index: count one line.
+    int32_t ends = end <= size && floor < end ? LineEndsBefore(fileText, floor, end) : 1;
+    fileLine[k] = fileLine[k - 1] + ends;
   }
   return fileLine;
-}
-
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  text.clear();
-  char chunk[1 << 16];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-  bool ok = !std::ferror(file);
-  std::fclose(file);
-  return ok;
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& text) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return false;
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && ok;
 }

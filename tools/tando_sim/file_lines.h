@@ -5,18 +5,15 @@
 #define TOOLS_TANDO_SIM_FILE_LINES_H
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
-// Element k is the file's 1-based line number of buffer line k, following the loader's
-// rules: CR and LF are stored as zeros, buffer line 0 starts at the first byte, and every
-// other buffer line starts at a byte stored after a zero (a zero byte in the file counts as
-// one too). The file's own lines end at LF, CR LF or a lone CR.
-std::vector<int32_t> BufferLineToFileLine(std::string_view text);
-
-// Reads or writes a whole file; false when that failed.
-bool ReadWholeFile(const std::string& path, std::string& text);
-bool WriteWholeFile(const std::string& path, const std::string& text);
+// Element k is the file's 1-based line number of buffer line k. fileText is the file as
+// loaded and lineStart the loader's index into it (the loader keeps every byte at its
+// offset). A line's own text holds no CR or LF, so the file's line ends between two
+// indexed lines are the CR and LF bytes just before the second one: LF, CR LF and a lone
+// CR each end one line.
+std::vector<int32_t> BufferLineToFileLine(std::string_view fileText, const int32_t* lineStart,
+                                          int lineCount);
 
 #endif

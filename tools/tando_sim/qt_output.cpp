@@ -8,9 +8,7 @@
 
 namespace {
 
-constexpr const char* kModuleName = "libtando_sim_qt.so";
-
-// The folder of the running program, where the build and the install put the module.
+// The folder of the running program, where the build puts the modules.
 std::string ProgramFolder() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -20,32 +18,28 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
-void* Module(std::string& error) {
-  static void* handle = nullptr;
-  if (handle) return handle;
-  std::string path = ProgramFolder() + "/" + kModuleName;
-  handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) error = std::string("cannot load ") + path + ": " + dlerror();
-  return handle;
-}
-
+// The entry point of a module, loading it on first use; null with the reason on failure.
 template <typename Fn>
-Fn Entry(const char* name, std::string& error) {
-  void* module = Module(error);
-  if (!module) return nullptr;
-  void* entry = dlsym(module, name);
-  if (!entry) error = std::string(kModuleName) + " lacks " + name;
+Fn Entry(const char* module, const char* name, std::string& error) {
+  std::string path = ProgramFolder() + "/" + module;
+  void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);  // kept until exit
+  if (!handle) {
+    error = std::string("cannot load ") + path + ": " + dlerror();
+    return nullptr;
+  }
+  void* entry = dlsym(handle, name);
+  if (!entry) error = path + " lacks " + name;
   return reinterpret_cast<Fn>(entry);
 }
 
 }  // namespace
 
 bool ReportToJson(const RunReport& report, std::string& json, std::string& error) {
-  auto fn = Entry<TandoSimJsonFn>("TandoSimJson", error);
+  auto fn = Entry<TandoSimJsonFn>("libtando_sim_json.so", "TandoSimJson", error);
   return fn && fn(&report, &json, &error);
 }
 
 bool PlotToolpath(const Toolpath& path, const std::string& pngPath, std::string& error) {
-  auto fn = Entry<TandoSimPlotFn>("TandoSimPlot", error);
+  auto fn = Entry<TandoSimPlotFn>("libtando_sim_plot.so", "TandoSimPlot", error);
   return fn && fn(&path, pngPath.c_str(), &error);
 }

@@ -1,6 +1,7 @@
-// The outputs drawn with Qt: the JSON report and the toolpath picture. They live in a
-// module (libtando_sim_qt.so beside the program) that is loaded only when one is asked
-// for, because loading Qt takes longer than a whole check of a large program.
+// The outputs made with Qt: the JSON report (Qt Core) and the toolpath picture (Qt Gui).
+// Each lives in a module beside the program (libtando_sim_json.so, libtando_sim_plot.so)
+// that is loaded only when its output is asked for: loading Qt takes about as long as a
+// whole check of a large program, and Qt Gui as long again.
 #ifndef TOOLS_TANDO_SIM_QT_OUTPUT_H
 #define TOOLS_TANDO_SIM_QT_OUTPUT_H
 

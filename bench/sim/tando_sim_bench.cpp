@@ -1,0 +1,178 @@
+// tando-sim's speed on the machine in machine/:
+//  - BM_DryRunContoured: a long contoured pocket (rounded rectangles of lines and arcs),
+//    run in time through the console; "machine_x" is machine seconds per wall second
+//    (target: at least 1000). Arg 1 also samples the axes for a plot.
+//  - BM_CheckProcess: the whole tando-sim process on a 2.4 MB CAM-like program of about
+//    80,000 blocks, start-up included (target: under 30 ms). Arg 1 adds --json.
+//  - BM_CheckInProcess: the same check without the process start, for the split.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/tando_sim/dry_run.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kMachineDir = TANDO_MACHINE_DIR;
+
+// Where the generated programs go; removed at exit.
+std::string ScratchFolder() {
+  static std::string folder = [] {
+    char pattern[] = "/tmp/tando-sim-bench-XXXXXX";
+    if (!mkdtemp(pattern)) return std::string("/tmp");
+    std::atexit([] {
+      for (const char* name : {"/pocket.nc", "/pocket.png", "/cam.nc"}) {
+        std::remove((ScratchFolder() + name).c_str());
+      }
+      rmdir(ScratchFolder().c_str());
+    });
+    return std::string(pattern);
+  }();
+  return folder;
+}
+
+// Rounded rectangles about (6, 4.5), growing by 0.05 in per loop, each one path of four
+// lines and four tangent arcs, at 2 in/s: about 10 minutes of machine time.
+const std::string& ContouredPocket() {
+  static std::string path = [] {
+    std::string file = ScratchFolder() + "/pocket.nc";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    const double cx = 6, cy = 4.5, r = 0.25;
+    std::fprintf(f, "M21\nG17 G00 X%.4f Y%.4f Z0.1\nG01 Z-0.05 F120\n", cx - 0.5 + r, cy - 0.5);
+    for (double h = 0.5; h <= 4.0; h += 0.05) {
+      double x0 = cx - h, x1 = cx + h, y0 = cy - h, y1 = cy + h;
+      std::fprintf(f, "G01 X%.4f Y%.4f\n", x0 + r, y0);
+      std::fprintf(f, "G01 X%.4f\nG03 X%.4f Y%.4f I0 J%.4f\n", x1 - r, x1, y0 + r, r);
+      std::fprintf(f, "G01 Y%.4f\nG03 X%.4f Y%.4f I%.4f J0\n", y1 - r, x1 - r, y1, -r);
+      std::fprintf(f, "G01 X%.4f\nG03 X%.4f Y%.4f I0 J%.4f\n", x0 + r, x0, y1 - r, -r);
+      std::fprintf(f, "G01 Y%.4f\nG03 X%.4f Y%.4f I%.4f J0\n", y0 + r, x0 + r, y0, r);
+    }
+    std::fprintf(f, "G00 Z0.1\nM30\n");
+    std::fclose(f);
+    return file;
+  }();
+  return path;
+}
+
+// A raster finish over a wavy surface as a CAM system posts it: numbered blocks, mostly
+// bare coordinates, a rapid retract at the end of each row, about 2.4 MB.
+const std::string& CamProgram() {
+  static std::string path = [] {
+    std::string file = ScratchFolder() + "/cam.nc";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    long n = 1;
+    std::fprintf(f, "(raster finish, wavy surface)\nN%ld G17 M21\nN%ld G00 X0.5000 Y0.5000 Z0.2000\n", n, n + 1);
+    n += 2;
+    const int rows = 100, points = 760;
+    for (int row = 0; row < rows; ++row) {
+      double y = 0.5 + row * 0.08;
+      for (int i = 0; i < points; ++i) {
+        int k = row % 2 ? points - 1 - i : i;
+        double x = 0.5 + k * 0.0143;
+        double z = -0.1 - 0.05 * std::sin(x * 1.7) * std::cos(y * 1.3);
+        if (i == 0) {
+          std::fprintf(f, "N%ld G00 X%.4f Y%.4f\nN%ld G01 Z%.4f F40\n", n, x, y, n + 1, z);
+          n += 2;
+        } else {
+          std::fprintf(f, "N%ld X%.4f Y%.4f Z%.4f\n", n, x, y, z);
+          n += 1;
+        }
+      }
+      std::fprintf(f, "N%ld G00 Z0.2000\n", n);
+      n += 1;
+    }
+    std::fprintf(f, "N%ld M30\n", n);
+    std::fclose(f);
+    return file;
+  }();
+  return path;
+}
+
+void BM_DryRunContoured(benchmark::State& state) {
+  SimOptions options;
+  options.dir = kMachineDir;
+  options.program = ContouredPocket();
+  if (state.range(0)) options.plotPath = ScratchFolder() + "/pocket.png";  // samples only
+  double machineSeconds = 0;
+  for (auto _ : state) {
+    DryRun run(options);
+    std::string error;
+    if (!run.Prepare(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    RunReport report = run.Run();
+    if (report.result != RunResult::Completed) {
+      state.SkipWithError(RunResultName(report.result));
+      return;
+    }
+    machineSeconds += report.timeSeconds;
+  }
+  state.counters["machine_x"] = benchmark::Counter(machineSeconds, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_DryRunContoured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckProcess(benchmark::State& state) {
+  std::string program = CamProgram();
+  std::string dirArg = kMachineDir;
+  const char* argv[] = {TANDO_SIM_PATH, "--check", "--dir", dirArg.c_str(), program.c_str(),
+                        state.range(0) ? "--json" : nullptr, nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("cannot start tando-sim");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("the check did not pass");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+  struct stat info {};
+  stat(program.c_str(), &info);
+  state.counters["MB"] = static_cast<double>(info.st_size) / 1e6;
+}
+BENCHMARK(BM_CheckProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CheckInProcess(benchmark::State& state) {
+  SimOptions options;
+  options.dir = kMachineDir;
+  options.program = CamProgram();
+  options.check = true;
+  long blocks = 0;
+  for (auto _ : state) {
+    DryRun run(options);
+    std::string error;
+    if (!run.Prepare(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    RunReport report = run.Check();
+    if (report.result != RunResult::Checked) {
+      state.SkipWithError(RunResultName(report.result));
+      return;
+    }
+    blocks = report.blocks;
+  }
+  state.counters["blocks"] = static_cast<double>(blocks);
+}
+BENCHMARK(BM_CheckInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -153,6 +153,9 @@ TEST_F(ConsoleTest, OriginIsTheCommandedPositionWhileTheServoHolds) {
   console->ExecuteButtonClick();
   console->ZOrgButtonClick();
   EXPECT_NEAR(console->session().origin[2], Actual(3) - 1.25, 1e-6);
+  Tick();  // program Z = machine Z - (origin Z + tool length)
+  EXPECT_STREQ(controls().ZPosEdit.text, "  0.0000");
+  EXPECT_STREQ(controls().ToolLenEdit.text, "1.2500");
 }
 
 TEST_F(ConsoleTest, SetAllMovesProgramZeroForMovesPathsAndDisplays) {

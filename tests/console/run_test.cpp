@@ -112,6 +112,10 @@ TEST_F(RunTest, ProgramRunsToItsEndWithListingAndDisplaysFollowing) {
   Tick();
   EXPECT_TRUE(controls().OpenButton.enabled);
   EXPECT_TRUE(controls().XPlusButton.enabled);
+  // Cancelling the file dialog keeps the program.
+  view.programFile.reset();
+  console->OpenButtonClick();
+  EXPECT_EQ(program().lineCount, 14);
 }
 
 TEST_F(RunTest, NonMotionBlocksRunInOneTickAndStopSilently) {

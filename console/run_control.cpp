@@ -156,35 +156,37 @@ void Console::AbortButtonClick() {
 
 namespace {
 
-// Moves a spinner one step; false when it already stands at that end.
-bool StepSpinner(UpDownState& spinner, UpDownButton button) {
-  int next = spinner.position + (button == UpDownButton::Up ? 1 : -1);
+// Moves an override spinner one step and its percentage by 10 with it; false when the
+// spinner already stands at that end (the click changes nothing).
+bool StepOverride(UpDownState& spinner, DisplayState& display, int& percent,
+                  UpDownButton button) {
+  int step = button == UpDownButton::Up ? 1 : -1;
+  int next = spinner.position + step;
   if (next < spinner.min || next > spinner.max) return false;
   spinner.position = next;
+  percent += 10 * step;
+  std::snprintf(display.text, sizeof display.text, "%d%%", percent);
   return true;
 }
 
 }  // namespace
 
 void Console::FeedrateUDClick(UpDownButton button) {
-  if (!StepSpinner(controls_.FeedrateUD, button)) return;
-  InterpreterState& interp = session_.interp;
-  interp.feedOverride += button == UpDownButton::Up ? 10 : -10;
-  char text[sizeof(DisplayState::text)];
-  std::snprintf(text, sizeof text, "%d%%", interp.feedOverride);
-  SetDisplayText(controls_.FeedrateEdit, text);
+  if (!StepOverride(controls_.FeedrateUD, controls_.FeedrateEdit, session_.interp.feedOverride,
+                    button)) {
+    return;
+  }
   changed_ = true;
   if (session_.run.feedHoldState == 0) ApplyOverriddenFeed();  // a hold applies it on Resume
   Publish();
 }
 
 void Console::RapidUDClick(UpDownButton button) {
-  if (!StepSpinner(controls_.RapidUD, button)) return;
-  InterpreterState& interp = session_.interp;
-  interp.rapidOverride += button == UpDownButton::Up ? 10 : -10;
-  char text[sizeof(DisplayState::text)];
-  std::snprintf(text, sizeof text, "%d%%", interp.rapidOverride);
-  SetDisplayText(controls_.RapidEdit, text);
+  // The next point-to-point move uses it; a move in progress keeps its speed.
+  if (!StepOverride(controls_.RapidUD, controls_.RapidEdit, session_.interp.rapidOverride,
+                    button)) {
+    return;
+  }
   changed_ = true;
   Publish();
 }

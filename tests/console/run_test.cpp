@@ -29,6 +29,13 @@ class RunTest : public ConsoleTest {
     }
     return ticks;
   }
+
+  // Loads the program, starts it and ticks until X has passed x.
+  void StartAndRunPastX(const char* text, double x) {
+    Load(text);
+    console->StartButtonClick();
+    ASSERT_TRUE(TickUntil([&] { return Actual(1) > x; }));
+  }
 };
 
 constexpr const char* kProfile =
@@ -221,9 +228,7 @@ TEST_F(RunTest, StopNextLetsTheMoveFinishAndStartsNothingMore) {
 
 TEST_F(RunTest, FeedHoldDuringAPathHoldsItUntilResume) {
   StartReady();
-  Load("G01 X3 F60\nG00 Y1\n");
-  console->StartButtonClick();
-  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+  StartAndRunPastX("G01 X3 F60\nG00 Y1\n", 0.5);
   console->FeedholdButtonClick();
   EXPECT_EQ(run().feedHoldState, 1);
   EXPECT_EQ(run().programRunning, 1);
@@ -248,9 +253,7 @@ TEST_F(RunTest, FeedHoldDuringAPathHoldsItUntilResume) {
 
 TEST_F(RunTest, FeedHoldDuringARapidStopsItAndResumeRepeatsIt) {
   StartReady();
-  Load("G00 X4\nG00 X0\n");
-  console->StartButtonClick();
-  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 1.0; }));
+  StartAndRunPastX("G00 X4\nG00 X0\n", 1.0);
   console->FeedholdButtonClick();
   EXPECT_EQ(run().feedHoldState, 2);
   // The axes come to rest; the held program does not go on to its next block.
@@ -281,9 +284,7 @@ TEST_F(RunTest, AbortTakesTwoClicks) {
   EXPECT_EQ(messages.size(), 3u);
   EXPECT_EQ(run().feedHoldState, 0);
 
-  Load("G01 X3 F60\nG00 X0\n");
-  console->StartButtonClick();
-  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+  StartAndRunPastX("G01 X3 F60\nG00 X0\n", 0.5);
   console->AbortButtonClick();
   EXPECT_EQ(run().feedHoldState, 1);
   EXPECT_EQ(run().programRunning, 1);
@@ -358,9 +359,7 @@ TEST_F(RunTest, ManualLineExecutesOrRejects) {
 
 TEST_F(RunTest, ServoDroppingOutStopsTheProgram) {
   StartReady();
-  Load("G01 X3 F60\nG00 X0\n");
-  console->StartButtonClick();
-  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+  StartAndRunPastX("G01 X3 F60\nG00 X0\n", 0.5);
   vekbus::SimDropServo(2);
   Tick();
   EXPECT_FALSE(controls().YOnCB.checked);

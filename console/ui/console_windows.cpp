@@ -1,0 +1,221 @@
+// Mirroring the console logic's Controls onto the windows, and the view's services.
+#include "console/ui/console_windows.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QScreen>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "console/ui/jog_button.h"
+#include "console/ui/message_boxes.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+void RouteMessage(const char* text, int isError, void* user) {
+  static_cast<ConsoleWindows*>(user)->ShowMessage(text, isError != 0);
+}
+
+void CentreOnScreen(QWidget& window) {
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    window.move(screen->availableGeometry().center() - window.rect().center());
+  }
+}
+
+// Setters that touch a control only when its state differs, with its signals blocked:
+// mirroring must never look like the operator's input.
+void SetText(QLineEdit* edit, const QString& text) {
+  if (edit->text() == text) return;
+  const QSignalBlocker quiet(edit);
+  edit->setText(text);
+}
+
+void SetDisplay(QLineEdit* edit, const DisplayState& display) {
+  SetText(edit, QString::fromLatin1(display.text));
+  const QString sheet = display.colour == DisplayColour::Silver
+                            ? QString("background-color: #%1;").arg(kSilverRgb, 6, 16, QChar('0'))
+                            : QString();
+  if (edit->styleSheet() != sheet) edit->setStyleSheet(sheet);
+}
+
+void SetChecked(QAbstractButton* button, bool checked) {
+  if (button->isChecked() == checked) return;
+  const QSignalBlocker quiet(button);
+  button->setChecked(checked);
+}
+
+void SetEnabled(QWidget* widget, bool enabled) {
+  if (widget->isEnabled() != enabled) widget->setEnabled(enabled);
+}
+
+void SetUpDown(UpDown* upDown, const UpDownState& state) {
+  upDown->setMinimum(state.min);
+  upDown->setMaximum(state.max);
+  upDown->setPosition(state.position);
+}
+
+void SetTrackBar(QSlider* slider, const TrackBarState& state) {
+  const QSignalBlocker quiet(slider);
+  slider->setRange(state.min, state.max);
+  slider->setValue(state.position);
+}
+
+void SetTimer(QTimer& timer, const TimerState& state, bool allowed) {
+  if (timer.interval() != state.intervalMs) timer.setInterval(state.intervalMs);
+  const bool run = state.enabled && allowed;
+  if (run && !timer.isActive()) timer.start();
+  if (!run && timer.isActive()) timer.stop();
+}
+
+}  // namespace
+
+ConsoleWindows::ConsoleWindows() { VekSetMessageHandler(&RouteMessage, this); }
+
+ConsoleWindows::~ConsoleWindows() {
+  VekSetMessageHandler(nullptr, nullptr);
+  SetCursor(Cursor::Default);
+}
+
+void ConsoleWindows::ControlsChanged(const Controls& controls) {
+  MirrorMainForm(controls);
+  MirrorTimers(controls);
+  SetCursor(controls.cursor);
+  MirrorWindows(controls);
+}
+
+void ConsoleWindows::MirrorMainForm(const Controls& c) {
+  Ui::TMainForm& ui = MainForm.ui;
+  SetDisplay(ui.XPosEdit, c.XPosEdit);
+  SetDisplay(ui.YPosEdit, c.YPosEdit);
+  SetDisplay(ui.ZPosEdit, c.ZPosEdit);
+  SetChecked(ui.MachineRB, c.MachineRB.checked);
+  SetChecked(ui.ProgramRB, c.ProgramRB.checked);
+  SetChecked(ui.XOnCB, c.XOnCB.checked);
+  SetChecked(ui.YOnCB, c.YOnCB.checked);
+  SetChecked(ui.ZOnCB, c.ZOnCB.checked);
+
+  const std::pair<QPushButton*, const ButtonState*> buttons[] = {
+      {ui.XPlusButton, &c.XPlusButton},   {ui.YPlusButton, &c.YPlusButton},
+      {ui.ZPlusButton, &c.ZPlusButton},   {ui.XMinusButton, &c.XMinusButton},
+      {ui.YMinusButton, &c.YMinusButton}, {ui.ZMinusButton, &c.ZMinusButton},
+      {ui.ExecuteButton, &c.ExecuteButton}, {ui.StartButton, &c.StartButton},
+      {ui.StepButton, &c.StepButton},     {ui.ResetButton, &c.ResetButton},
+      {ui.OpenButton, &c.OpenButton}};
+  QPushButton* defaultButton = nullptr;
+  for (const auto& [button, state] : buttons) {
+    SetEnabled(button, state->enabled);
+    if (state->isDefault) defaultButton = button;
+  }
+  MainForm.SetDefaultButton(defaultButton);  // never reset once set, as the logic keeps it
+
+  SetTrackBar(ui.JogTrackBar, c.JogTrackBar);
+  SetDisplay(ui.FeedrateEdit, c.FeedrateEdit);
+  SetUpDown(ui.FeedrateUD, c.FeedrateUD);
+  SetDisplay(ui.RapidEdit, c.RapidEdit);
+  SetUpDown(ui.RapidUD, c.RapidUD);
+  SetDisplay(ui.ToolNumEdit, c.ToolNumEdit);
+  SetDisplay(ui.ToolLenEdit, c.ToolLenEdit);
+  SetChecked(ui.ContouringCB, c.ContouringCB.checked);
+
+  SetText(ui.ImmediateEdit, QString::fromLatin1(c.ImmediateEdit.text.c_str()));
+  if (c.ImmediateEdit.selectRequests != selectRequestsApplied_) {
+    selectRequestsApplied_ = c.ImmediateEdit.selectRequests;
+    const int size = static_cast<int>(ui.ImmediateEdit->text().size());
+    const int start = std::clamp(c.ImmediateEdit.selectStart, 0, size);
+    ui.ImmediateEdit->setSelection(start, std::min(c.ImmediateEdit.selectLength, size - start));
+  }
+  ui.GList->SetRows(c.GList.rows, c.GList.count, c.GList.selectedRow);
+}
+
+void ConsoleWindows::MirrorTimers(const Controls& c) {
+  const bool open = !MainForm.closed();
+  SetTimer(MainForm.PathTimer, c.PathTimer, open);
+  SetTimer(MainForm.StartupTimer, c.StartupTimer, open);
+}
+
+void ConsoleWindows::MirrorWindows(const Controls& c) {
+  if (c.MainForm.closed) {
+    CloseMainWindow();
+  } else if (c.MainForm.visible && !mainShown_) {
+    mainShown_ = true;
+    CentreOnScreen(MainForm);
+    MainForm.show();
+  }
+
+  const bool notice = c.WarningForm.visible && !c.WarningForm.closed;
+  if (notice && !WarningForm.isVisible()) {
+    CentreOnScreen(WarningForm);
+    WarningForm.show();
+  } else if (!notice && WarningForm.isVisible()) {
+    WarningForm.hide();
+    MainForm.activateWindow();  // the operator works on in the main window
+  }
+
+  const bool homing = c.HomeForm.visible && !c.HomeForm.closed;
+  if (homing && !HomeForm.isVisible()) {
+    CentreOnScreen(HomeForm);
+    HomeForm.show();
+    HomeForm.repaint();  // homing does not return to the event loop while it waits
+  } else if (!homing && HomeForm.isVisible()) {
+    HomeForm.hide();
+  }
+  inputWatch_.SetArmed(homing);
+}
+
+void ConsoleWindows::SetCursor(Cursor cursor) {
+  if (cursor == cursor_) return;
+  if (cursor_ != Cursor::Default) QApplication::restoreOverrideCursor();
+  cursor_ = cursor;
+  if (cursor == Cursor::Busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+  if (cursor == Cursor::AppStarting) QApplication::setOverrideCursor(Qt::BusyCursor);
+}
+
+void ConsoleWindows::LoseJogCapture() {
+  for (JogButton* jog : MainForm.jogButtons()) jog->LoseCapture();
+}
+
+void ConsoleWindows::ShowMessage(const char* text, bool isError) {
+  LoseJogCapture();
+  ShowMessageBox(text, isError);
+}
+
+Answer ConsoleWindows::AskYesNoCancel(const char* text) {
+  LoseJogCapture();
+  return AskYesNoCancelBox(text);
+}
+
+std::optional<std::string> ConsoleWindows::ChooseProgramFile() {
+  LoseJogCapture();
+  // No filter and no initial folder; a typed name without extension gets ".txt". The
+  // file need not exist: the loader reports a file it cannot open.
+  QFileDialog dialog(&MainForm);
+  dialog.setObjectName("OpenDialog");
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setDefaultSuffix("txt");
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
+}
+
+bool ConsoleWindows::OpenDocument(const char* path) {
+  // The desktop's opener would report success for a missing file, so look first.
+  const QFileInfo document(QDir::current(), QString::fromLocal8Bit(path));
+  if (!document.isFile()) return false;
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(document.absoluteFilePath()));
+}
+
+void ConsoleWindows::CloseMainWindow() {
+  inputWatch_.SetArmed(false);  // homing is over once the program closes
+  if (!MainForm.closed()) MainForm.close();
+}
+
+bool ConsoleWindows::PollInput() {
+  inputWatch_.SetArmed(true);
+  return inputWatch_.Poll();
+}

@@ -1,0 +1,51 @@
+// The console's three windows as the console logic sees them (its ConsoleView): they
+// mirror the logic's Controls, ask its questions, run the file dialog, open the help
+// document, close, and poll for input while homing. They keep no machine state.
+// The forms are created in the order the program shows them: MainForm, WarningForm,
+// HomeForm. The controller library's messages are routed to modal boxes while an
+// instance lives.
+#ifndef CONSOLE_UI_CONSOLE_WINDOWS_H
+#define CONSOLE_UI_CONSOLE_WINDOWS_H
+
+#include "console/console_view.h"
+#include "console/ui/home_form.h"
+#include "console/ui/input_watch.h"
+#include "console/ui/main_form.h"
+#include "console/ui/warning_form.h"
+
+class ConsoleWindows : public ConsoleView {
+ public:
+  ConsoleWindows();
+  ~ConsoleWindows() override;
+  ConsoleWindows(const ConsoleWindows&) = delete;
+  ConsoleWindows& operator=(const ConsoleWindows&) = delete;
+
+  TMainForm MainForm;
+  TWarningForm WarningForm;
+  THomeForm HomeForm;
+
+  void ControlsChanged(const Controls& controls) override;
+  void SetCursor(Cursor cursor) override;
+  Answer AskYesNoCancel(const char* text) override;
+  std::optional<std::string> ChooseProgramFile() override;
+  bool OpenDocument(const char* path) override;
+  void CloseMainWindow() override;
+  bool PollInput() override;
+
+  // A message from the controller library: a held jog button loses the mouse first.
+  void ShowMessage(const char* text, bool isError);
+  bool inputWatchArmed() const { return inputWatch_.armed(); }
+
+ private:
+  void MirrorMainForm(const Controls& controls);
+  void MirrorTimers(const Controls& controls);
+  void MirrorWindows(const Controls& controls);
+  void LoseJogCapture();
+
+  InputWatch inputWatch_;
+  Cursor cursor_ = Cursor::Default;
+  int selectRequestsApplied_ = 0;
+  bool mainShown_ = false;
+};
+
+#endif

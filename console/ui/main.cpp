@@ -1,0 +1,50 @@
+// Tando: the operator console of a three-axis CNC machine. Creates the main window, the
+// caution notice and the hidden homing notice, hands every window event to the console
+// logic, and runs the message loop until the main window closes.
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "console/console.h"
+#include "console/ui/console_windows.h"
+#include "console/ui/wiring.h"
+
+namespace {
+
+void ReportException(const std::exception& error) {
+  QMessageBox::critical(nullptr, "Quorvel CNC", QString::fromLocal8Bit(error.what()));
+}
+
+// An exception that escapes an event handler is reported, and the loop goes on.
+class TandoApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    try {
+      return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+      ReportException(error);
+      return false;
+    }
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TandoApplication app(argc, argv);
+  try {
+    ConsoleWindows windows;
+    Console console(&windows);
+    const auto wiring = WireEvents(windows, console);
+    // Closing the main window ends the program once the running handler has returned.
+    QObject::connect(&windows.MainForm, &TMainForm::Closing, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    windows.ControlsChanged(console.controls());
+    app.exec();
+  } catch (const std::exception& error) {
+    ReportException(error);
+  }
+  return 0;
+}

@@ -1,0 +1,543 @@
+// The console's windows driven as an operator would, on the offscreen platform: the real
+// forms, wiring and console logic on the simulated machine in virtual time. Modal boxes
+// and the file dialog are answered as they open; supervisor ticks are the PathTimer's own
+// timeout signal, each followed by one interval of machine time.
+#include <QtTest>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+#include "console/console.h"
+#include "console/ui/console_windows.h"
+#include "console/ui/wiring.h"
+#include "vekbus/sim.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+// Answers each modal box as it opens: records a message box's text and presses OK, or the
+// chosen answer in the homing question; picks programFile in the file dialog.
+class BoxAnswerer : public QObject {
+ public:
+  BoxAnswerer() {
+    timer_.setInterval(2);
+    connect(&timer_, &QTimer::timeout, this, &BoxAnswerer::Answer);
+    timer_.start();
+  }
+
+  QStringList texts;      // every message box, in order
+  QStringList questions;  // boxes offering Yes, No and Cancel
+  QString questionTitle;
+  QMessageBox::StandardButton questionAnswer = QMessageBox::No;
+  std::function<void()> afterQuestion;  // runs once the question has been answered
+  QString programFile;
+  int dialogs = 0;
+
+ private:
+  void Answer() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      const auto question = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+      if (box->standardButtons() == question) {
+        questions << box->text();
+        questionTitle = box->windowTitle();
+        box->button(questionAnswer)->click();
+        if (afterQuestion) QTimer::singleShot(0, afterQuestion);
+      } else {
+        texts << box->text();
+        box->button(QMessageBox::Ok)->click();
+      }
+    } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+      ++dialogs;
+      dialog->selectFile(programFile);
+      static_cast<QDialog*>(dialog)->accept();
+    }
+  }
+
+  QTimer timer_;
+};
+
+// The windows, the console logic reading machine/'s configuration, and the events wired.
+struct Rig {
+  explicit Rig(bool instantMoves = false) {
+    vekbus::SimConfig sim;
+    sim.clock = vekbus::Clock::Virtual;
+    sim.instantMoves = instantMoves;
+    vekbus::SimConfigure(sim);
+    console = std::make_unique<Console>(&windows, TANDO_MACHINE_DIR);
+    wiring = WireEvents(windows, *console);
+    windows.ControlsChanged(console->controls());
+  }
+  ~Rig() {
+    wiring.reset();
+    if (console->networkOpen()) VekShutdown();
+  }
+
+  Ui::TMainForm& ui() { return windows.MainForm.ui; }
+  const RunState& run() const { return console->session().run; }
+
+  // OK on the caution notice; then the StartupTimer's tick runs start-up: the timer's own
+  // when waitForTimer (half a second), else its timeout signal at once.
+  bool StartUp(QMessageBox::StandardButton homing, bool waitForTimer = false) {
+    boxes.questionAnswer = homing;
+    if (windows.WarningForm.isVisible()) {
+      QTest::mouseClick(windows.WarningForm.ui.OKButton, Qt::LeftButton);
+    }
+    if (!waitForTimer) QMetaObject::invokeMethod(&windows.MainForm.StartupTimer, "timeout");
+    (void)QTest::qWaitFor([&] { return console->controls().PathTimer.enabled || windows.MainForm.closed(); },
+                    5000);
+    return console->controls().PathTimer.enabled;
+  }
+
+  // Start-up without homing, then all servos on and one tick: the controls are enabled.
+  bool StartReady() {
+    if (!StartUp(QMessageBox::No)) return false;
+    QTest::mouseClick(ui().AllOnButton, Qt::LeftButton);
+    Tick();
+    return Activate() && ui().StartButton->isEnabled();
+  }
+
+  // Focus and keyboard shortcuts need the main window active; the offscreen platform
+  // does not hand activation back after a modal box closes.
+  bool Activate() {
+    windows.MainForm.activateWindow();
+    return QTest::qWaitForWindowActive(&windows.MainForm);
+  }
+
+  void Tick() {
+    QMetaObject::invokeMethod(&windows.MainForm.PathTimer, "timeout");
+    vekbus::SimAdvance(console->controls().PathTimer.intervalMs / 1000.0);
+  }
+
+  bool TickUntil(const std::function<bool()>& done, int maxTicks = 3000) {
+    for (int i = 0; i < maxTicks && !done(); ++i) Tick();
+    return done();
+  }
+
+  QString Program(const QByteArray& text) {
+    const QString path = dir.filePath("program.txt");
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(text);
+    return path;
+  }
+
+  BoxAnswerer boxes;
+  QTemporaryDir dir;
+  ConsoleWindows windows;
+  std::unique_ptr<Console> console;
+  std::unique_ptr<QObject> wiring;
+};
+
+int PixelSize(QWidget* widget) {
+  widget->ensurePolished();
+  return widget->font().pixelSize();
+}
+
+}  // namespace
+
+class WindowsTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void windowsAtStart();
+  void escapeEndsProgram();
+  void startupHomesAndReachesSupervisor();
+  void keyPressAbortsHoming();
+  void programRunFollowsListing();
+  void messagesAppearInBoxes();
+  void spinnersStopAtTheirLimits_data();
+  void spinnersStopAtTheirLimits();
+  void jogButtonsPressAndRelease_data();
+  void jogButtonsPressAndRelease();
+  void heldJogStopsWhenTheButtonLosesTheMouse();
+  void enterPressesExecuteAfterFirstClick();
+};
+
+void WindowsTest::windowsAtStart() {
+  Rig rig;
+  TMainForm& main = rig.windows.MainForm;
+  QVERIFY(main.isVisible());
+  QCOMPARE(main.objectName(), QString("MainForm"));
+  QCOMPARE(main.windowTitle(), QString("Quorvel CNC"));
+  QCOMPARE(main.size(), QSize(632, 357));
+  QCOMPARE(main.minimumSize(), main.maximumSize());
+  QVERIFY(!main.PathTimer.isActive());
+  QCOMPARE(main.PathTimer.interval(), 250);
+  QVERIFY(!main.StartupTimer.isActive());
+  QCOMPARE(main.StartupTimer.interval(), 500);
+
+  // Each control under its own name with its class, caption, hint and initial state.
+  struct Expected {
+    const char* name;
+    const char* className;
+    const char* text;
+    const char* hint;
+    bool enabled;
+  };
+  const Expected controls[] = {
+      {"Label1", "QLabel", "X", "", true},
+      {"XPosEdit", "QLineEdit", "  0.0000", "", true},
+      {"MachineRB", "QRadioButton", "Machine", "", true},
+      {"ProgramRB", "QRadioButton", "Program", "", true},
+      {"XOrgButton", "QPushButton", "Set X Origin", "", true},
+      {"SetOrgButton", "QPushButton", "Set All", "", true},
+      {"AllOnButton", "QPushButton", "All ON", "", true},
+      {"AllOffButton", "QPushButton", "All OFF", "", true},
+      {"ZOnCB", "QCheckBox", "Z Servo ON", "", true},
+      {"JogGroupBox", "QGroupBox", "Jog Control", "", true},
+      {"XPlusButton", "JogButton", "X+", "", false},
+      {"ZMinusButton", "JogButton", "Z-", "", false},
+      {"FeedrateEdit", "QLineEdit", "100%", "", true},
+      {"RapidEdit", "QLineEdit", "100%", "", true},
+      {"ToolNumEdit", "QLineEdit", "1", "Use M06 to change tool", true},
+      {"ToolLenEdit", "QLineEdit", "0.0", "Use G43 to change tool offset", true},
+      {"ContouringCB", "QCheckBox", "Contouring", "Allows merging of segments into a continuous motion", true},
+      {"ImmediateEdit", "ManualLineEdit", "", "Manually enter a line of G-Code", true},
+      {"ExecuteButton", "QPushButton", "Execute", "Execute manual G-Code entry", true},
+      {"FeedholdButton", "QPushButton", "Feed Hold", "Pause the motion", true},
+      {"ResumeButton", "QPushButton", "Resume Motion", "", true},
+      {"AbortButton", "QPushButton", "Abort Motion", "", true},
+      {"StartButton", "QPushButton", "Start G-Code ", "", true},
+      {"StepButton", "QPushButton", "Step", "Execute the highlighted line of G-Code", true},
+      {"StopButton", "QPushButton", "Stop Next", "Stop at the next G-Code block", true},
+      {"OpenButton", "QPushButton", "Open G-Code", "", true},
+      {"ResetButton", "QPushButton", "Reset G-Code", "", true},
+      {"GList", "ListingBox", "", "", false},
+      {"HelpButton", "QPushButton", "Help", "", true},
+      {"BitBtn1", "QPushButton", "Exit", "", true},
+  };
+  for (const Expected& e : controls) {
+    auto* widget = main.findChild<QWidget*>(e.name);
+    QVERIFY2(widget, e.name);
+    QCOMPARE(widget->metaObject()->className(), e.className);
+    const QVariant text = widget->property(widget->inherits("QGroupBox") ? "title" : "text");
+    QCOMPARE(text.toString(), QString(e.text));
+    QCOMPARE(widget->toolTip(), QString(e.hint));
+    QVERIFY2(widget->isEnabled() == e.enabled, e.name);
+  }
+  QVERIFY(rig.ui().ProgramRB->isChecked());
+  QVERIFY(!rig.ui().XOnCB->isChecked());
+  QVERIFY(!rig.ui().ContouringCB->isChecked());
+  QVERIFY(rig.ui().XPosEdit->isReadOnly());
+  QVERIFY(rig.ui().XPosEdit->styleSheet().contains("c0c0c0"));  // servo off: silver
+  QCOMPARE(rig.ui().XOnCB->layoutDirection(), Qt::RightToLeft);  // text on the left
+  QCOMPARE(rig.ui().ContouringCB->layoutDirection(), Qt::RightToLeft);
+  QCOMPARE(rig.ui().JogTrackBar->minimum(), 0);
+  QCOMPARE(rig.ui().JogTrackBar->maximum(), 40);
+  QCOMPARE(rig.ui().JogTrackBar->value(), 20);
+  QCOMPARE(rig.ui().FeedrateUD->maximum(), 40);
+  QCOMPARE(rig.ui().RapidUD->maximum(), 10);
+  QCOMPARE(PixelSize(rig.ui().XPosEdit), 32);
+  QVERIFY(rig.ui().XPosEdit->font().bold());
+  QCOMPARE(PixelSize(rig.ui().ZMinusButton), 16);
+  QCOMPARE(PixelSize(rig.ui().ImmediateEdit), 13);
+
+  // The caution notice: on top, without title-bar buttons, its text as it must read.
+  TWarningForm& notice = rig.windows.WarningForm;
+  QVERIFY(notice.isVisible());
+  QCOMPARE(notice.windowTitle(), QString("   "));
+  QVERIFY(notice.windowFlags() & Qt::WindowStaysOnTopHint);
+  QVERIFY(!(notice.windowFlags() & (Qt::WindowCloseButtonHint | Qt::WindowSystemMenuHint |
+                                    Qt::WindowMinMaxButtonsHint)));
+  const QStringList lines = notice.ui.WarningMemo->toPlainText().split('\n');
+  QCOMPARE(lines.first(), QString(40, ' ') + "CAUTION");
+  QStringList body;
+  for (const QString& line : lines.mid(1)) {
+    QVERIFY(line.startsWith(' ') && !line.startsWith("  "));
+    body << line.mid(1);
+  }
+  QVERIFY(body.join(' ').startsWith("This program is provided by Halbrook as an example only,"));
+  QVERIFY(body.join(' ').endsWith("take sole responsibility for any liabilities resulting from its use."));
+
+  // The homing notice: hidden, borderless, 308 x 90.
+  THomeForm& homing = rig.windows.HomeForm;
+  QVERIFY(!homing.isVisible());
+  QVERIFY(homing.windowFlags() & Qt::FramelessWindowHint);
+  QCOMPARE(homing.size(), QSize(308, 90));
+  QCOMPARE(homing.ui.Label1->text(), QString("Homing In Progress"));
+  QCOMPARE(homing.ui.Label2->text(), QString("Hit any key or mouse button to abort..."));
+}
+
+// Esc presses Exit before start-up: the window closes without the network ever opening.
+void WindowsTest::escapeEndsProgram() {
+  Rig rig;
+  QVERIFY(rig.Activate());
+  QSignalSpy closing(&rig.windows.MainForm, &TMainForm::Closing);
+  QTest::keyClick(&rig.windows.MainForm, Qt::Key_Escape);
+  QCOMPARE(closing.count(), 1);
+  QVERIFY(rig.windows.MainForm.closed());
+  QVERIFY(!rig.windows.MainForm.isVisible());
+  QCOMPARE(rig.console->controllerCount(), 0);
+  QVERIFY(rig.boxes.texts.isEmpty());
+}
+
+// OK runs start-up on the StartupTimer's tick; Yes homes the machine while the homing
+// notice shows; the supervisor then runs on PathTimer. Esc ends the program and shuts the
+// network down.
+void WindowsTest::startupHomesAndReachesSupervisor() {
+  Rig rig(/*instantMoves=*/false);
+  bool noticeShownWhileHoming = false;
+  rig.boxes.afterQuestion = [&] {
+    noticeShownWhileHoming = rig.windows.HomeForm.isVisible() && rig.windows.inputWatchArmed();
+  };
+  QVERIFY(!rig.windows.MainForm.StartupTimer.isActive());
+  QTest::mouseClick(rig.windows.WarningForm.ui.OKButton, Qt::LeftButton);
+  QVERIFY(!rig.windows.WarningForm.isVisible());
+  QVERIFY(rig.windows.MainForm.StartupTimer.isActive());
+  QVERIFY(!rig.console->networkOpen());  // nothing before the timer's tick
+  QVERIFY(rig.StartUp(QMessageBox::Yes, /*waitForTimer=*/true));
+  QCOMPARE(rig.boxes.texts, QStringList{"Please turn on Servo Controller Power"});
+  QCOMPARE(rig.boxes.questions, QStringList{"Do you want to execute the homing procedure?"});
+  QCOMPARE(rig.boxes.questionTitle, QString());
+  QVERIFY(noticeShownWhileHoming);
+  QCOMPARE(rig.run().homed, 1);
+  QVERIFY(!rig.windows.HomeForm.isVisible());
+  QVERIFY(!rig.windows.inputWatchArmed());
+  QVERIFY(!rig.windows.MainForm.StartupTimer.isActive());
+  QVERIFY(rig.windows.MainForm.PathTimer.isActive());
+  QCOMPARE(rig.windows.MainForm.PathTimer.interval(), 333);  // bufsize 30, pfreq 30
+  QVERIFY(rig.ui().XOnCB->isChecked() && rig.ui().YOnCB->isChecked() && rig.ui().ZOnCB->isChecked());
+  QCOMPARE(rig.ui().XPosEdit->styleSheet(), QString());  // servo on: the window colour
+
+  // The supervisor's tick shows the machine just inside its upper limits.
+  QVERIFY(rig.TickUntil([&] { return rig.ui().StartButton->isEnabled(); }, 10));
+  rig.ui().MachineRB->click();
+  rig.Tick();
+  // 0.1 inside the limits, truncated to whole counts: 11.9 x 2000 in single precision is
+  // 23799.9992, so X stands at 23799 counts.
+  QCOMPARE(rig.ui().XPosEdit->text(), QString(" 11.8995"));
+  QCOMPARE(rig.ui().ZPosEdit->text(), QString("  0.4000"));
+
+  QVERIFY(rig.console->networkOpen());
+  QVERIFY(rig.Activate());
+  QTest::keyClick(&rig.windows.MainForm, Qt::Key_Escape);
+  QVERIFY(rig.windows.MainForm.closed());
+  QVERIFY(!rig.console->networkOpen());
+  QVERIFY(!rig.windows.MainForm.PathTimer.isActive());
+}
+
+// Any key during homing aborts it: the key never reaches the focused control, no message
+// is shown and the program closes.
+void WindowsTest::keyPressAbortsHoming() {
+  Rig rig;
+  rig.ui().ImmediateEdit->setFocus();
+  // Homing's first poll discards older presses, so keep pressing until it gives up.
+  QTimer typist;
+  typist.setInterval(1);
+  QObject::connect(&typist, &QTimer::timeout, [&] { QTest::keyClick(rig.ui().ImmediateEdit, Qt::Key_A); });
+  rig.boxes.afterQuestion = [&] { typist.start(); };
+  QObject::connect(&rig.windows.MainForm, &TMainForm::Closing, &typist, &QTimer::stop);
+  QVERIFY(!rig.StartUp(QMessageBox::Yes));
+  QVERIFY(rig.windows.MainForm.closed());
+  QCOMPARE(rig.run().homed, 0);
+  QCOMPARE(rig.ui().ImmediateEdit->text(), QString());
+  QCOMPARE(rig.boxes.texts, QStringList{"Please turn on Servo Controller Power"});
+  QVERIFY(!rig.console->networkOpen());
+}
+
+// A program loaded through the file dialog and run: the listing keeps the current line in
+// its fourth row and the X display moves with the machine.
+void WindowsTest::programRunFollowsListing() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  rig.boxes.texts.clear();
+  QByteArray text = "F60\n";
+  for (int i = 1; i <= 10; ++i) text += "G01 X" + QByteArray::number(i * 0.05) + "\n";
+  rig.boxes.programFile = rig.Program(text);
+  QTest::mouseClick(rig.ui().OpenButton, Qt::LeftButton);
+  QCOMPARE(rig.boxes.dialogs, 1);
+  ListingBox* listing = rig.ui().GList;
+  QCOMPARE(listing->rowCount(), 7);
+  QCOMPARE(listing->selectedRow(), 0);
+  QCOMPARE(listing->rowText(0), QString("F60"));
+  QCOMPARE(listing->rowText(6), QString("G01 X0.3"));
+
+  QTest::mouseClick(rig.ui().StartButton, Qt::LeftButton);
+  QVERIFY(!rig.ui().StartButton->isEnabled());
+  QVERIFY(!rig.ui().OpenButton->isEnabled());
+  QStringList xShown;
+  bool listingFollowed = true;
+  const bool ended = rig.TickUntil([&] {
+    const ProgramBuffer& program = rig.console->session().program;
+    if (xShown.isEmpty() || xShown.last() != rig.ui().XPosEdit->text()) {
+      xShown << rig.ui().XPosEdit->text();
+    }
+    if (program.currentLine < program.lineCount) {
+      const int row = std::min(program.currentLine, 3);
+      listingFollowed = listingFollowed && listing->selectedRow() == row &&
+                        listing->rowText(row) == QString(program.Line(program.currentLine));
+    }
+    return rig.run().programRunning == 0 && rig.run().motionState == 0;
+  });
+  QVERIFY(ended);
+  QVERIFY(listingFollowed);
+  QCOMPARE(rig.console->session().program.currentLine, 11);
+  QVERIFY2(xShown.size() > 5, qPrintable(xShown.join('|')));
+  QCOMPARE(xShown.last(), QString("  0.5000"));
+  QVERIFY2(rig.boxes.texts.isEmpty(), qPrintable(rig.boxes.texts.join('|')));
+  QVERIFY(rig.TickUntil([&] { return rig.ui().StartButton->isEnabled(); }, 3));
+  QVERIFY(rig.ui().OpenButton->isEnabled());
+}
+
+// The console's messages reach the operator as modal boxes.
+void WindowsTest::messagesAppearInBoxes() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  rig.boxes.texts.clear();
+  const QString home = QDir::currentPath();
+  QDir::setCurrent(rig.dir.path());  // a working directory without tando.pdf
+
+  struct Case {
+    const char* action;
+    std::function<void()> act;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Abort while idle", [&] { rig.ui().AbortButton->click(); },
+       "Click 'Abort' again to terminate motion"},
+      {"Step with no program", [&] { rig.ui().StepButton->click(); }, "At end of G-Code program."},
+      {"Help without the guide", [&] { rig.ui().HelpButton->click(); },
+       "Acrobat Reader or 'tando.pdf' not found"},
+      {"Execute a bad line",
+       [&] {
+         rig.ui().ImmediateEdit->setText("G01 X(");
+         rig.ui().ExecuteButton->click();
+       },
+       "Syntax or data error"},
+      {"Open a missing file",
+       [&] {
+         rig.boxes.programFile = rig.dir.filePath("missing.txt");
+         rig.ui().OpenButton->click();
+       },
+       "Could not open selected G-Code file"},
+  };
+  for (const Case& c : cases) {
+    rig.boxes.texts.clear();
+    c.act();
+    QVERIFY2(rig.boxes.texts == QStringList{c.message}, c.action);
+  }
+  QDir::setCurrent(home);
+}
+
+void WindowsTest::spinnersStopAtTheirLimits_data() {
+  QTest::addColumn<QString>("spinner");
+  QTest::addColumn<QString>("display");
+  QTest::addColumn<bool>("up");
+  QTest::addColumn<QString>("atLimit");
+  QTest::newRow("feed up") << "FeedrateUD" << "FeedrateEdit" << true << "400%";
+  QTest::newRow("feed down") << "FeedrateUD" << "FeedrateEdit" << false << "10%";
+  QTest::newRow("rapid up") << "RapidUD" << "RapidEdit" << true << "100%";
+  QTest::newRow("rapid down") << "RapidUD" << "RapidEdit" << false << "10%";
+}
+
+// Clicking on past either end changes nothing: the override stays at the limit.
+void WindowsTest::spinnersStopAtTheirLimits() {
+  QFETCH(QString, spinner);
+  QFETCH(QString, display);
+  QFETCH(bool, up);
+  QFETCH(QString, atLimit);
+  Rig rig;
+  auto* upDown = rig.windows.MainForm.findChild<UpDown*>(spinner);
+  auto* edit = rig.windows.MainForm.findChild<QLineEdit*>(display);
+  QSignalSpy clicks(upDown, &UpDown::Clicked);
+  QToolButton* button = up ? upDown->upButton() : upDown->downButton();
+  for (int i = 0; i < 45; ++i) QTest::mouseClick(button, Qt::LeftButton);
+  QCOMPARE(edit->text(), atLimit);
+  QCOMPARE(upDown->position(), up ? upDown->maximum() : upDown->minimum());
+  QCOMPARE(clicks.count(), std::abs(upDown->position() - 10));  // one per real step
+  const int overrideNow = display == "FeedrateEdit" ? rig.console->session().interp.feedOverride
+                                                    : rig.console->session().interp.rapidOverride;
+  QCOMPARE(QString::number(overrideNow) + "%", atLimit);
+}
+
+void WindowsTest::jogButtonsPressAndRelease_data() {
+  QTest::addColumn<QString>("button");
+  QTest::addColumn<int>("jogState");
+  QTest::addColumn<int>("axis");
+  QTest::addColumn<int>("direction");
+  QTest::newRow("X+") << "XPlusButton" << 6 << 1 << +1;
+  QTest::newRow("X-") << "XMinusButton" << 7 << 1 << -1;
+  QTest::newRow("Y+") << "YPlusButton" << 8 << 2 << +1;
+  QTest::newRow("Y-") << "YMinusButton" << 9 << 2 << -1;
+  QTest::newRow("Z+") << "ZPlusButton" << 10 << 3 << +1;
+  QTest::newRow("Z-") << "ZMinusButton" << 11 << 3 << -1;
+}
+
+// Press jogs the axis its way; release (of either button of the axis) stops it.
+void WindowsTest::jogButtonsPressAndRelease() {
+  QFETCH(QString, button);
+  QFETCH(int, jogState);
+  QFETCH(int, axis);
+  QFETCH(int, direction);
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  auto* jog = rig.windows.MainForm.findChild<JogButton*>(button);
+  vekbus::AxisView before{}, moved{};
+  vekbus::SimGetAxis(axis, &before);
+  QTest::mousePress(jog, Qt::LeftButton);
+  QCOMPARE(rig.run().motionState, jogState);
+  rig.Tick();
+  vekbus::SimGetAxis(axis, &moved);
+  QVERIFY((moved.actual - before.actual) * direction > 0);
+  QTest::mouseRelease(jog, Qt::LeftButton);
+  QCOMPARE(rig.run().motionState, 5);  // stopping
+  QVERIFY(rig.TickUntil([&] { return rig.run().motionState == 0; }, 20));
+}
+
+// A held jog button that loses the mouse stops its jog: focus moving away, or a message
+// box opening. A right-button press jogs as well.
+void WindowsTest::heldJogStopsWhenTheButtonLosesTheMouse() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  JogButton* jog = rig.ui().YPlusButton;
+  QTest::mousePress(jog, Qt::RightButton);
+  QCOMPARE(rig.run().motionState, 8);
+  rig.ui().ImmediateEdit->setFocus();
+  QCOMPARE(rig.run().motionState, 5);
+  QVERIFY(!jog->held());
+  QVERIFY(rig.TickUntil([&] { return rig.run().motionState == 0; }, 20));
+
+  QTest::mousePress(jog, Qt::LeftButton);
+  QCOMPARE(rig.run().motionState, 8);
+  SimpleMsgBox("Turn on spindle");
+  QCOMPARE(rig.boxes.texts.last(), QString("Turn on spindle"));
+  QCOMPARE(rig.run().motionState, 5);
+  QVERIFY(!jog->held());
+}
+
+// The first click into the manual line selects its text and makes Execute the default
+// button; Enter then executes the line.
+void WindowsTest::enterPressesExecuteAfterFirstClick() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  ManualLineEdit* line = rig.ui().ImmediateEdit;
+  line->setText("G00 X0.5");
+  QTest::keyClick(&rig.windows.MainForm, Qt::Key_Return);  // no default button yet
+  QCOMPARE(rig.run().motionState, 0);
+
+  line->clearFocus();
+  QTest::mouseClick(line, Qt::LeftButton);
+  QCOMPARE(line->selectedText(), QString("G00 X0.5"));
+  QCOMPARE(rig.windows.MainForm.defaultButton(), rig.ui().ExecuteButton);
+  QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(5, 5));  // a second click only places the caret
+  QVERIFY(!line->hasSelectedText());
+
+  QTest::keyClick(line, Qt::Key_Return);
+  QCOMPARE(rig.run().motionState, 3);  // the rapid move runs
+  QVERIFY(!rig.ui().ExecuteButton->isEnabled());
+  QVERIFY(rig.TickUntil([&] { return rig.run().motionState == 0; }, 50));
+  rig.ui().MachineRB->click();
+  QVERIFY(rig.TickUntil([&] { return rig.ui().XPosEdit->text() == "  0.5000"; }, 3));
+}
+
+QTEST_MAIN(WindowsTest)
+#include "windows_test.moc"

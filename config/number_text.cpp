@@ -6,17 +6,19 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-const char* SkipBlanks(const char* p, const char* end) {
+// Skips leading white space and an optional sign; returns where the digits should start.
+const char* SkipBlanksAndSign(const char* p, const char* end, bool& negative) {
   while (p < end && IsBlank(*p)) ++p;
+  negative = false;
+  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
   return p;
 }
 
 }  // namespace
 
 const char* ReadInt(const char* p, const char* end, int32_t& value) {
-  p = SkipBlanks(p, end);
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  bool negative;
+  p = SkipBlanksAndSign(p, end, negative);
   const char* digits = p;
   int64_t magnitude = 0;
   bool tooLarge = false;
@@ -35,9 +37,8 @@ const char* ReadInt(const char* p, const char* end, int32_t& value) {
 }
 
 const char* ReadReal(const char* p, const char* end, float& value) {
-  p = SkipBlanks(p, end);
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  bool negative;
+  p = SkipBlanksAndSign(p, end, negative);
   const char* mantissa = p;
   int digits = 0;
   for (; p < end && IsDigit(*p); ++p) ++digits;

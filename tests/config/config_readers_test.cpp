@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "config/machine_config.h"
-#include "vekbus/vekbus.h"
+#include "tests/config/message_log.h"
 
 namespace {
 
@@ -21,16 +21,8 @@ class ConfigFiles : public ::testing::Test {
            ("tando_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
-    VekSetMessageHandler(
-        [](const char* text, int, void* user) {
-          static_cast<std::vector<std::string>*>(user)->push_back(text);
-        },
-        &messages_);
   }
-  void TearDown() override {
-    VekSetMessageHandler(nullptr, nullptr);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::remove_all(dir_); }
   std::string Write(const std::string& name, const std::string& content) {
     std::string path = (dir_ / name).string();
     std::ofstream(path, std::ios::binary) << content;
@@ -40,7 +32,7 @@ class ConfigFiles : public ::testing::Test {
   int ReadTll(const std::string& content) { return ReadToolLengths(tools_, Write("tando.tll", content).c_str()); }
 
   fs::path dir_;
-  std::vector<std::string> messages_;
+  MessageLog log_;
   MachineConfig config_{};
   ToolLengthTable tools_{};
 };
@@ -99,7 +91,7 @@ TEST_F(ConfigFiles, AllKeysInAnyOrderAndLayoutFillEveryField) {
     EXPECT_STREQ(config_.comport, "SIM");
     EXPECT_EQ(config_.ziotype, 26);
   }
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(log_.messages.empty());
 }
 
 TEST_F(ConfigFiles, SampleMachineFilesRead) {
@@ -136,7 +128,7 @@ TEST_F(ConfigFiles, IncompleteOrMalformedFilesGiveMinusTwo) {
     config_ = MachineConfig{};
     EXPECT_EQ(ReadIni(c.text), -2) << c.what;
   }
-  EXPECT_TRUE(messages_.empty());
+  EXPECT_TRUE(log_.messages.empty());
 }
 
 TEST_F(ConfigFiles, ValuesAreReadAsTheirKindAndRepeatedKeysKeepTheLast) {
@@ -171,7 +163,7 @@ TEST_F(ConfigFiles, MissingFilesAreReported) {
   EXPECT_EQ(ReadMachineConfig(config_, (dir_ / "none.ini").c_str()), -1);
   EXPECT_EQ(ReadToolLengths(tools_, (dir_ / "none.tll").c_str()), -1);
   EXPECT_EQ(ReadMachineConfig(config_, dir_.c_str()), -1);  // a folder cannot be read
-  EXPECT_EQ(messages_, (std::vector<std::string>{"Could not find TANDO.INI", "Could not find TANDO.TLL",
+  EXPECT_EQ(log_.Take(), (std::vector<std::string>{"Could not find TANDO.INI", "Could not find TANDO.TLL",
                                                  "Could not find TANDO.INI"}));
 }
 

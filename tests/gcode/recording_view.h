@@ -1,14 +1,13 @@
-// A view that records what the interpreter shows, and a message log that captures
-// SimpleMsgBox, for tests.
+// A view that records what the interpreter shows, for tests; messages are captured by
+// MessageLog.
 #ifndef TESTS_GCODE_RECORDING_VIEW_H
 #define TESTS_GCODE_RECORDING_VIEW_H
 
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gcode/interpreter_view.h"
-#include "vekbus/vekbus.h"
+#include "tests/config/message_log.h"
 
 struct RecordingView : InterpreterView {
   void ContouringChanged(bool checked) override { contouring.push_back(checked); }
@@ -24,22 +23,6 @@ struct RecordingView : InterpreterView {
   int selected = -1;
   int listings = 0;
   std::vector<Cursor> cursors;
-};
-
-// Collects every message box while it lives.
-class MessageLog {
- public:
-  MessageLog() {
-    VekSetMessageHandler(
-        [](const char* text, int, void* user) {
-          static_cast<std::vector<std::string>*>(user)->push_back(text);
-        },
-        &messages);
-  }
-  ~MessageLog() { VekSetMessageHandler(nullptr, nullptr); }
-  std::vector<std::string> Take() { return std::exchange(messages, {}); }
-
-  std::vector<std::string> messages;
 };
 
 #endif

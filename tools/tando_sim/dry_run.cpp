@@ -46,7 +46,8 @@ DryRun::DryRun(const SimOptions& options) : options_(options) {}
 
 DryRun::~DryRun() {
   if (trace_) std::fclose(trace_);
-  console_.reset();  // shuts the network down while the message handler still points here
+  if (console_) console_->FormClose();  // the window closes: the network shuts down
+  console_.reset();
   VekSetMessageHandler(nullptr, nullptr);
   if (!tempDir_.empty()) {
     for (const char* name : {"/tando.ini", "/tando.tll"}) std::remove((tempDir_ + name).c_str());

@@ -1,5 +1,6 @@
 // Loading programs into the fixed program buffer, its limits, and the seven-row listing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -20,7 +21,8 @@ class ProgramFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     dir_ = fs::temp_directory_path() /
-           ("tando_program_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           ("tando_program_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     session_->view = &view_;
   }

@@ -99,6 +99,24 @@ const std::string& CamProgram() {
   return path;
 }
 
+// One whole dry run or check in this process; false (the bench marked failed) unless it
+// ends as expected.
+bool DryRunOnce(const SimOptions& options, RunResult expected, RunReport& report,
+                benchmark::State& state) {
+  DryRun run(options);
+  std::string error;
+  if (!run.Prepare(error)) {
+    state.SkipWithError(error.c_str());
+    return false;
+  }
+  report = options.check ? run.Check() : run.Run();
+  if (report.result != expected) {
+    state.SkipWithError(RunResultName(report.result));
+    return false;
+  }
+  return true;
+}
+
 void BM_DryRunContoured(benchmark::State& state) {
   SimOptions options;
   options.dir = kMachineDir;
@@ -106,17 +124,8 @@ void BM_DryRunContoured(benchmark::State& state) {
   if (state.range(0)) options.plotPath = ScratchFolder() + "/pocket.png";  // samples only
   double machineSeconds = 0;
   for (auto _ : state) {
-    DryRun run(options);
-    std::string error;
-    if (!run.Prepare(error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    RunReport report = run.Run();
-    if (report.result != RunResult::Completed) {
-      state.SkipWithError(RunResultName(report.result));
-      return;
-    }
+    RunReport report;
+    if (!DryRunOnce(options, RunResult::Completed, report, state)) return;
     machineSeconds += report.timeSeconds;
   }
   state.counters["machine_x"] = benchmark::Counter(machineSeconds, benchmark::Counter::kIsRate);
@@ -158,17 +167,8 @@ void BM_CheckInProcess(benchmark::State& state) {
   options.check = true;
   long blocks = 0;
   for (auto _ : state) {
-    DryRun run(options);
-    std::string error;
-    if (!run.Prepare(error)) {
-      state.SkipWithError(error.c_str());
-      return;
-    }
-    RunReport report = run.Check();
-    if (report.result != RunResult::Checked) {
-      state.SkipWithError(RunResultName(report.result));
-      return;
-    }
+    RunReport report;
+    if (!DryRunOnce(options, RunResult::Checked, report, state)) return;
     blocks = report.blocks;
   }
   state.counters["blocks"] = static_cast<double>(blocks);

@@ -15,7 +15,6 @@
 // the messages and the listing, as the operator would.
 #include "tools/tando_sim/dry_run.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -72,7 +71,8 @@ bool DryRun::PollInput() {
 
 void DryRun::OnMessage(const char* text, int, void* user) { static_cast<DryRun*>(user)->Message(text); }
 
-void DryRun::Message(const char* text) {
+// What a message the operator sees means for the run.
+DryRun::Stop DryRun::StopOf(const char* text) {
   struct Known {
     const char* text;
     bool prefix;
@@ -92,15 +92,16 @@ void DryRun::Message(const char* text) {
       {"VEK Communications Error!", false, Stop::Comm},
       {"At end of G-Code program.", false, Stop::Completed},
   };
-  Stop stop = Stop::None;
   for (const Known& k : kKnown) {
     bool match = k.prefix ? std::strncmp(text, k.text, std::strlen(k.text)) == 0
                           : std::strcmp(text, k.text) == 0;
-    if (match) {
-      stop = k.stop;
-      break;
-    }
+    if (match) return k.stop;
   }
+  return Stop::None;
+}
+
+void DryRun::Message(const char* text) {
+  Stop stop = StopOf(text);
   if (!counting_) {
     setupMessages_.push_back(text);
     return;
@@ -387,45 +388,28 @@ DryRun::Stop DryRun::StopOfTick(size_t first) const {
 
 RunReport DryRun::Run() {
   Session& s = console_->session();
-  const ProgramBuffer& program = s.program;
   enum class Phase { Running, WaitingForStart, Finishing } phase = Phase::Running;
-  RunResult result = RunResult::Completed;
-  int endLine = 0;
+  Ending end{RunResult::Completed, 0};
   BeginCounting();
   console_->StartButtonClick();
   for (;;) {
     size_t firstMessage = messages_.size();
-    int lineBefore = program.currentLine;
+    int lineBefore = s.program.currentLine;
     long blocksBefore = blocks_;
     Tick();
     Stop stop = StopOfTick(firstMessage);
-    bool settled = phase != Phase::Running && result != RunResult::Completed;
     if (console_->controls().MainForm.closed || stop == Stop::Comm) {
-      result = RunResult::Comm;
-      endLine = executedLine_;
+      end = {RunResult::Comm, executedLine_};
       break;
     }
-    if (!settled && (stop == Stop::Limit || s.run.motionState == kServoOff)) {
-      result = stop == Stop::Limit ? RunResult::Limit : RunResult::Servo;
-      endLine = executedLine_;
+    bool faultOpen = end.result == RunResult::Completed;  // a first fault decides the result
+    if (faultOpen && (stop == Stop::Limit || s.run.motionState == kServoOff)) {
+      end = {stop == Stop::Limit ? RunResult::Limit : RunResult::Servo, executedLine_};
       phase = Phase::Finishing;
     } else if (phase == Phase::Running && s.run.programRunning == 0) {
-      ObserveLine();  // the program's last block moves no listing
-      bool m30 = s.interp.mCode == 30;
-      if (m30 && blocks_ == blocksBefore) {  // M30 on line 0: the listing did not move
-        CountBlock();
-        executedLine_ = lineBefore;
-      }
-      if (stop == Stop::BlockError || stop == Stop::ToolError) {
-        result = RunResult::Error;
-        endLine = stop == Stop::BlockError ? program.currentLine : executedLine_;
-        phase = Phase::Finishing;
-      } else if (stop == Stop::Completed || m30 || program.currentLine >= program.lineCount) {
-        endLine = executedLine_;
-        phase = Phase::Finishing;
-      } else {
-        phase = Phase::WaitingForStart;  // M00 stops without a message
-      }
+      std::optional<Ending> ended = ProgramStopped(stop, lineBefore, blocksBefore);
+      if (ended) end = *ended;
+      phase = ended ? Phase::Finishing : Phase::WaitingForStart;
     }
     if (phase == Phase::WaitingForStart && console_->controls().StartButton.enabled) {
       console_->StartButtonClick();
@@ -436,13 +420,30 @@ RunReport DryRun::Run() {
       break;
     }
     if (Elapsed() >= options_.maxTimeSeconds) {
-      result = RunResult::Timeout;
-      endLine = executedLine_;
+      end = {RunResult::Timeout, executedLine_};
       break;
     }
     WaitForNextTick();
   }
-  return Finish(result, endLine);
+  return Finish(end.result, end.line);
+}
+
+// The program stopped running in the last tick without a fault of the machine: at its
+// end, on a refused block, or for an operator's action (nothing: press Start again).
+std::optional<DryRun::Ending> DryRun::ProgramStopped(Stop stop, int lineBefore, long blocksBefore) {
+  const Session& s = console_->session();
+  ObserveLine();  // the program's last block moves no listing
+  bool m30 = s.interp.mCode == 30;
+  if (m30 && blocks_ == blocksBefore) {  // M30 on line 0: the listing did not move
+    CountBlock();
+    executedLine_ = lineBefore;
+  }
+  if (stop == Stop::BlockError) return Ending{RunResult::Error, s.program.currentLine};
+  if (stop == Stop::ToolError) return Ending{RunResult::Error, executedLine_};
+  if (stop == Stop::Completed || m30 || s.program.currentLine >= s.program.lineCount) {
+    return Ending{RunResult::Completed, executedLine_};
+  }
+  return std::nullopt;  // an operator's action; M00 stops without a message
 }
 
 // ---- The check -----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,14 @@ class DryRun : public ConsoleView {
  private:
   // What a message means for the run.
   enum class Stop { None, OperatorAction, Completed, BlockError, ToolError, Limit, Comm };
+  // How a run ended: its result and the buffer line it ended on.
+  struct Ending {
+    RunResult result;
+    int line;
+  };
 
   static void OnMessage(const char* text, int isError, void* user);
+  static Stop StopOf(const char* text);
   void Message(const char* text);
 
   bool PrepareConfigDir(std::string& error);
@@ -64,6 +71,7 @@ class DryRun : public ConsoleView {
   void ObserveLine();
   void CountBlock();
   bool FinishMotionAtOnce();
+  std::optional<Ending> ProgramStopped(Stop stop, int lineBefore, long blocksBefore);
   RunReport Finish(RunResult result, int bufferLine);
   int FileLine(int bufferLine) const;
   Stop StopOfTick(size_t firstMessage) const;

@@ -1,6 +1,7 @@
 // Buffer line -> file line: the program is indexed by the real loader, and every reported
 // line number must be the file's own, whatever empty lines and line ends it has.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -36,7 +37,7 @@ TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
       {"a zero byte after a line end is a line", std::string("G00\n\0X1", 7), {1, 2, 2}},
   };
   auto session = std::make_unique<Session>();
-  const std::string path = testing::TempDir() + "file_lines_test.nc";
+  const std::string path = testing::TempDir() + "file_lines_test-" + std::to_string(getpid()) + ".nc";
   for (const Case& c : cases) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -2,6 +2,7 @@
 // simulated machine once the dry run is ready to press Start: the first tick finds the
 // fault before any block runs, and the run ends with the fault's own result.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <functional>
@@ -22,7 +23,7 @@ TEST(DryRunFaults, ServoDropOutAndLostControllerEndTheRun) {
       {"servo", [] { vekbus::SimDropServo(2); }, RunResult::Servo, nullptr},
       {"comm", [] { vekbus::SimSetSilent(1, true); }, RunResult::Comm, "VEK Communications Error!"},
   };
-  const std::string program = testing::TempDir() + "faults_test.nc";
+  const std::string program = testing::TempDir() + "faults_test-" + std::to_string(getpid()) + ".nc";
   std::FILE* f = std::fopen(program.c_str(), "w");
   ASSERT_NE(f, nullptr);
   std::fputs("G00 X1 Y1 Z0\nG01 X2 F60\n", f);

@@ -26,20 +26,22 @@ namespace {
 
 const std::string kMachineDir = TANDO_MACHINE_DIR;
 
-// Where the generated programs go; removed at exit.
+// Where the generated programs go; removed at exit. A plain array, so that it outlives
+// every static destructor.
+char g_scratch[] = "/tmp/tando-sim-bench-XXXXXX";
+
 std::string ScratchFolder() {
-  static std::string folder = [] {
-    char pattern[] = "/tmp/tando-sim-bench-XXXXXX";
-    if (!mkdtemp(pattern)) return std::string("/tmp");
+  static bool made = [] {
+    if (!mkdtemp(g_scratch)) return false;
     std::atexit([] {
       for (const char* name : {"/pocket.nc", "/pocket.png", "/cam.nc"}) {
-        std::remove((ScratchFolder() + name).c_str());
+        std::remove((std::string(g_scratch) + name).c_str());
       }
-      rmdir(ScratchFolder().c_str());
+      rmdir(g_scratch);
     });
-    return std::string(pattern);
+    return true;
   }();
-  return folder;
+  return made ? g_scratch : "/tmp";
 }
 
 // Rounded rectangles about (6, 4.5), growing by 0.05 in per loop, each one path of four

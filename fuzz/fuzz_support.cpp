@@ -12,7 +12,10 @@ extern "C" void SimpleMsgBox(const char*) {}
 
 const char* WriteScratchFile(const uint8_t* data, size_t size) {
   static char path[64];
-  if (!path[0]) std::snprintf(path, sizeof path, "/tmp/tando_fuzz_%d", static_cast<int>(getpid()));
+  if (!path[0]) {
+    std::snprintf(path, sizeof path, "/dev/shm/tando_fuzz_%d", static_cast<int>(getpid()));
+    std::atexit([] { std::remove(path); });
+  }
   std::FILE* file = std::fopen(path, "wb");
   if (!file) std::abort();
   if (size && std::fwrite(data, 1, size, file) != size) std::abort();

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Writes the input to this process's scratch file and returns its path.
+// Writes the input to this process's scratch file (in memory, /dev/shm) and returns its path.
 const char* WriteScratchFile(const uint8_t* data, size_t size);
 
 #endif

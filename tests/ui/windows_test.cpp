@@ -160,6 +160,7 @@ class WindowsTest : public QObject {
   void jogButtonsPressAndRelease();
   void heldJogStopsWhenTheButtonLosesTheMouse();
   void enterPressesExecuteAfterFirstClick();
+  void editedValuesReachTheConsole();
 };
 
 void WindowsTest::windowsAtStart() {
@@ -286,8 +287,10 @@ void WindowsTest::escapeEndsProgram() {
 void WindowsTest::startupHomesAndReachesSupervisor() {
   Rig rig(/*instantMoves=*/false);
   bool noticeShownWhileHoming = false;
+  Qt::CursorShape cursorWhileHoming = Qt::ArrowCursor;
   rig.boxes.afterQuestion = [&] {
     noticeShownWhileHoming = rig.windows.HomeForm.isVisible() && rig.windows.inputWatchArmed();
+    if (QApplication::overrideCursor()) cursorWhileHoming = QApplication::overrideCursor()->shape();
   };
   QVERIFY(!rig.windows.MainForm.StartupTimer.isActive());
   QTest::mouseClick(rig.windows.WarningForm.ui.OKButton, Qt::LeftButton);
@@ -299,6 +302,8 @@ void WindowsTest::startupHomesAndReachesSupervisor() {
   QCOMPARE(rig.boxes.questions, QStringList{"Do you want to execute the homing procedure?"});
   QCOMPARE(rig.boxes.questionTitle, QString());
   QVERIFY(noticeShownWhileHoming);
+  QCOMPARE(cursorWhileHoming, Qt::BusyCursor);  // arrow with hourglass
+  QVERIFY(!QApplication::overrideCursor());
   QCOMPARE(rig.run().homed, 1);
   QVERIFY(!rig.windows.HomeForm.isVisible());
   QVERIFY(!rig.windows.inputWatchArmed());
@@ -537,6 +542,28 @@ void WindowsTest::enterPressesExecuteAfterFirstClick() {
   QVERIFY(rig.TickUntil([&] { return rig.run().motionState == 0; }, 50));
   rig.ui().MachineRB->click();
   QVERIFY(rig.TickUntil([&] { return rig.ui().XPosEdit->text() == "  0.5000"; }, 3));
+}
+
+// What the operator sets in the window is what the console logic works with.
+void WindowsTest::editedValuesReachTheConsole() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  const Controls& logic = rig.console->controls();
+  rig.ui().JogTrackBar->setValue(7);
+  QCOMPARE(logic.JogTrackBar.position, 7);
+  QTest::mouseClick(rig.ui().ContouringCB, Qt::LeftButton);
+  QVERIFY(logic.ContouringCB.checked);
+  QTest::mouseClick(rig.ui().MachineRB, Qt::LeftButton);
+  QVERIFY(logic.MachineRB.checked && !logic.ProgramRB.checked);
+  QTest::keyClicks(rig.ui().ImmediateEdit, "G00 X1");
+  QCOMPARE(logic.ImmediateEdit.text, std::string("G00 X1"));
+
+  QTest::mouseClick(rig.ui().YOnCB, Qt::LeftButton);  // Y servo off
+  QVERIFY(!logic.YOnCB.checked);
+  QCOMPARE(rig.run().motionState, -1);
+  QVERIFY(rig.ui().YPosEdit->styleSheet().contains("c0c0c0"));
+  rig.Tick();
+  QVERIFY(!rig.ui().XPlusButton->isEnabled());  // the motion controls follow
 }
 
 QTEST_MAIN(WindowsTest)

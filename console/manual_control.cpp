@@ -2,7 +2,7 @@
 // and setting program zero on one or all axes. The supervisor watches the motion these
 // start (a jog's stop, a jog past a travel limit).
 #include "console/console.h"
-#include "console/counts.h"
+#include "config/counts.h"
 #include "corvane/corvane.h"
 #include "vekbus/vekbus.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/counts.h"
+#include "config/counts.h"
 #include "corvane/corvane.h"
 #include "vekbus/vekbus.h"
 

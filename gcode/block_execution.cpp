@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "config/counts.h"
 #include "corvane/corvane.h"
 #include "gcode/interpreter.h"
 #include "vekbus/vekbus.h"
@@ -15,14 +16,6 @@ namespace {
 // Servo ticks per second times 100 percent: turns override x counts per second into
 // counts per servo tick.
 constexpr double kRapidVelocityDivisor = 195312.0;
-
-// Counts toward zero, held to the 32-bit range a controller takes (NaN gives 0).
-int32_t TruncToInt32(double value) {
-  if (!(value == value)) return 0;
-  if (value >= 2147483647.0) return INT32_MAX;
-  if (value <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(value);
-}
 
 void ResetBlockWords(InterpreterState& s) {
   s.arcSpec = 0;

@@ -1,6 +1,7 @@
-// Conversion of computed velocities and accelerations to the controllers' 32-bit integers.
-#ifndef CONSOLE_COUNTS_H
-#define CONSOLE_COUNTS_H
+// Conversion of computed positions, velocities and accelerations to the controllers'
+// 32-bit integers.
+#ifndef CONFIG_COUNTS_H
+#define CONFIG_COUNTS_H
 
 #include <cmath>
 #include <cstdint>

@@ -36,29 +36,46 @@ const char* ReadInt(const char* p, const char* end, int32_t& value) {
   return p;
 }
 
+// Powers of ten that a float holds exactly.
+constexpr float kExactPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+constexpr int64_t kExactFloatMantissa = int64_t{1} << 24;
+
 const char* ReadReal(const char* p, const char* end, float& value) {
   bool negative;
   p = SkipBlanksAndSign(p, end, negative);
   const char* mantissa = p;
-  int digits = 0;
-  for (; p < end && IsDigit(*p); ++p) ++digits;
+  int digits = 0, fractionDigits = 0;
+  int64_t whole = 0;  // the digits as one integer, while it stays small
+  for (; p < end && IsDigit(*p); ++p, ++digits) {
+    if (digits < 18) whole = whole * 10 + (*p - '0');
+  }
   if (p < end && *p == '.') {
-    for (++p; p < end && IsDigit(*p); ++p) ++digits;
+    for (++p; p < end && IsDigit(*p); ++p, ++digits, ++fractionDigits) {
+      if (digits < 18) whole = whole * 10 + (*p - '0');
+    }
   }
   if (digits == 0) return nullptr;
+  bool exponent = false;
   if (p < end && (*p == 'e' || *p == 'E')) {
     const char* q = p + 1;
     if (q < end && (*q == '+' || *q == '-')) ++q;
     if (q < end && IsDigit(*q)) {
       while (q < end && IsDigit(*q)) ++q;
       p = q;
+      exponent = true;
     }
   }
-  // The span is known to be a plain decimal number, so from_chars sees no sign, no
-  // "inf" or "nan", and converts with correct rounding.
   float magnitude = 0.0f;
-  auto result = std::from_chars(mantissa, p, magnitude, std::chars_format::general);
-  if (result.ec != std::errc() || result.ptr != p) return nullptr;
+  if (!exponent && digits < 18 && whole <= kExactFloatMantissa && fractionDigits <= 10) {
+    // The usual G-code number: both operands are exact floats, so the one division
+    // rounds correctly, as the general conversion would.
+    magnitude = static_cast<float>(whole) / kExactPow10[fractionDigits];
+  } else {
+    // The span is known to be a plain decimal number, so from_chars sees no sign, no
+    // "inf" or "nan", and converts with correct rounding.
+    auto result = std::from_chars(mantissa, p, magnitude, std::chars_format::general);
+    if (result.ec != std::errc() || result.ptr != p) return nullptr;
+  }
   value = negative ? -magnitude : magnitude;
   return p;
 }

@@ -98,8 +98,7 @@ int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
   if (!s.pathPending) ClearSegListAtMachinePosition(session);
   int segment;
   if (s.motionMode == 1) {
-    segment = AddLineSeg(s.target[AxisX], s.target[AxisY],
-                         static_cast<float>(s.target[AxisZ] + double{session.ActiveToolLength()}));
+    segment = AddLineSeg(s.target[AxisX], s.target[AxisY], PlannerZ(session, s.target[AxisZ]));
   } else {
     segment = AddArcFromBlock(session);
   }
@@ -116,6 +115,10 @@ int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
 }
 
 }  // namespace
+
+float PlannerZ(const Session& session, float programZ) {
+  return static_cast<float>(programZ + double{session.ActiveToolLength()});
+}
 
 void ApplyFeedrate(Session& session, float feedPerSecond) {
   float ceiling = session.config.maxPathFeed;
@@ -154,9 +157,8 @@ int AddArcFromBlock(Session& session) {
     normal[axis] = static_cast<float>(sign * s.planeNormal[axis]);
   }
   centre[AxisZ] = static_cast<float>(double{s.previous[AxisZ]} + s.arcOffset[AxisZ] + toolLength);
-  int segment = AddArcSeg(s.target[AxisX], s.target[AxisY],
-                          static_cast<float>(s.target[AxisZ] + toolLength), centre[0], centre[1],
-                          centre[2], normal[0], normal[1], normal[2]);
+  int segment = AddArcSeg(s.target[AxisX], s.target[AxisY], PlannerZ(session, s.target[AxisZ]),
+                          centre[0], centre[1], centre[2], normal[0], normal[1], normal[2]);
   return segment < 0 ? segment : 0;
 }
 

@@ -15,6 +15,8 @@ int ExecuteBlock(Session& session, const char* text, int contouring);
 int MoveRapid(Session& session, float x, float y, float z);
 int AddArcFromBlock(Session& session);
 void ApplyFeedrate(Session& session, float feedPerSecond);
+// A program Z as the planner receives it for a segment end: with the active tool length.
+float PlannerZ(const Session& session, float programZ);
 
 // Performs an auxiliary function; 0, or -3 for an invalid tool number.
 int PerformMCode(Session& session, int code);

@@ -23,7 +23,10 @@ double Approach(double v, double target, double step) {
   return v < target ? std::min(v + step, target) : std::max(v - step, target);
 }
 
-int64_t Round(double x) { return std::llround(x); }
+// Half away from zero, as llround, without the library call (it sits on every reply).
+int64_t Round(double x) {
+  return x >= 0 ? static_cast<int64_t>(x + 0.5) : -static_cast<int64_t>(0.5 - x);
+}
 
 int32_t SaturateInt32(int64_t x) {
   return static_cast<int32_t>(std::clamp<int64_t>(x, std::numeric_limits<int32_t>::min(),

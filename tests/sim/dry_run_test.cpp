@@ -308,6 +308,34 @@ TEST_F(TandoSim, CheckOfAGoodProgramTakesNoTime) {
   ExpectPoint(j["final"]["machine"], 1, 1, 0, 1e-9, "final machine");
 }
 
+// The check sends the axes straight to each path's end instead of generating its points:
+// they must stand on the very count where the planner's last point puts them in a run,
+// with an origin, a tool length offset and decimals that no float holds exactly.
+TEST_F(TandoSim, CheckEndsEachPathOnTheCountARunEndsOn) {
+  const char* program =
+      "G17 G00 X0.1 Y0.3 Z0.2\n"
+      "G43 H2\n"
+      "G01 Z-0.0333 F45.7\n"
+      "G01 X0.7777 Y0.3\n"
+      "G03 X1.2777 Y0.8 I0 J0.5\n"
+      "G01 Y1.1113\n"
+      "G02 X1.7777 Y1.6113 I0.5 J0\n";
+  for (const char* contouring : {"", " --contouring"}) {
+    std::string options = std::string("--no-home --origin 0.3,0.7,-0.4") + contouring + " --json";
+    Outcome run = Run(program, options);
+    Outcome check = Run(program, options + " --check");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(check.json["paths"].toInt(), run.json["paths"].toInt()) << contouring;
+    QJsonArray ran = run.json["final"].toObject()["machine"].toArray();
+    QJsonArray checked = check.json["final"].toObject()["machine"].toArray();
+    ASSERT_EQ(ran.size(), 3);
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_EQ(checked[axis].toDouble(), ran[axis].toDouble()) << "axis " << axis << contouring;
+    }
+  }
+}
+
 TEST_F(TandoSim, AnotherPortInTheConfigurationStillRunsTheSimulatedMachine) {
   WriteFile("tando.ini", MachineConfig("COM1"));
   Outcome o = Run(kSquare, "--no-home --json");

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "config/counts.h"
 #include "corvane/corvane.h"
 #include "gcode/interpreter.h"
 #include "tools/tando_sim/file_io.h"
@@ -448,20 +449,33 @@ std::optional<DryRun::Ending> DryRun::ProgramStopped(Stop stop, int lineBefore, 
 
 // ---- The check -----------------------------------------------------------------------
 
-// With instant moves every move is at its end once sent: a path once all its points are
-// handed over, a rapid at once. What the supervisor would notice a tick later is done here.
+// With instant moves every move is at its end once sent. A path ends exactly on the end
+// of its last segment, which is the interpreter's target when the path is started (a
+// handed-back block has put the target back): the axes are sent there directly, so the
+// check generates none of the path's points. What the supervisor would notice a tick
+// later is done here.
 bool DryRun::FinishMotionAtOnce() {
   Session& s = console_->session();
-  if (s.run.motionState == kPathStreaming) {
-    int r;
-    while ((r = AddPathPoints()) >= 0) {
-    }
-    if (r == -2) {
-      console_->CommErrorStop();
-      return false;
-    }
+  if (s.run.motionState == kPathStreaming && !PlaceAxesAtPathEnd()) {
+    console_->CommErrorStop();
+    return false;
   }
   s.run.motionState = kIdle;
+  return true;
+}
+
+// The last point of a path in counts, converted as the planner converts it: (planner
+// coordinate + origin) x scale in double precision, truncated toward zero.
+bool DryRun::PlaceAxesAtPathEnd() {
+  const Session& s = console_->session();
+  const float* target = s.interp.target;
+  const float planner[3] = {target[AxisX], target[AxisY], PlannerZ(s, target[AxisZ])};
+  constexpr uint8_t kMoveToPosition = 0x93;
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig a = AxisOf(s.config, axis);
+    int32_t counts = TruncToInt32((double{planner[axis]} + s.origin[axis]) * a.scale);
+    if (!ServoLoadTraj(a.addr, kMoveToPosition, counts, 1, 0, 0)) return false;
+  }
   return true;
 }
 

@@ -71,6 +71,7 @@ class DryRun : public ConsoleView {
   void ObserveLine();
   void CountBlock();
   bool FinishMotionAtOnce();
+  bool PlaceAxesAtPathEnd();
   std::optional<Ending> ProgramStopped(Stop stop, int lineBefore, long blocksBefore);
   RunReport Finish(RunResult result, int bufferLine);
   int FileLine(int bufferLine) const;

@@ -4,6 +4,7 @@
 #include "gcode/program_buffer.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "gcode/session.h"
 #include "vekbus/vekbus.h"
@@ -18,6 +19,24 @@ namespace {
 
 constexpr int kListingRows = 7;
 
+// Line ends: CR and LF, which become zeros, and a zero byte in the file, which already is.
+bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
+
+// The first line end at or after i (or size). Eight bytes at a time while none holds one.
+int NextLineEnd(const char* text, int i, int size) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+  for (; i + 8 <= size; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    uint64_t ends = hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
+                    hasZeroByte(word ^ (kOnes * '\n'));
+    if (ends) break;
+  }
+  while (i < size && !IsLineEnd(text[i])) ++i;
+  return i;
+}
+
 // Turns the bytes in text[0, size) into terminated, indexed lines. Returns 0, or -2 when
 // the text area is full, or -3 when the 100,000th line starts; on a limit only the lines
 // read completely are kept, so no line is cut.
@@ -26,17 +45,18 @@ int IndexLines(ProgramBuffer& program, int size) {
   int32_t* lineStart = program.lineStart();
   int lineCount = 1;
   lineStart[0] = 0;
-  for (int i = 0; i < size; ++i) {
-    char c = text[i];
-    if (c == '\r' || c == '\n') {
-      text[i] = '\0';
-    } else if (i > 0 && text[i - 1] == '\0') {
-      if (lineCount == ProgramBuffer::kMaxLines - 1) {
-        program.lineCount = lineCount;  // the 100,000th line is dropped
-        return i + 1 == ProgramBuffer::kTextSize ? -2 : -3;  // a full area is reported first
-      }
-      lineStart[lineCount++] = i;
+  int i = NextLineEnd(text, 0, size);
+  while (i < size) {
+    text[i++] = '\0';  // the line end at i
+    if (i == size) break;
+    if (text[i] == '\r' || text[i] == '\n') continue;  // more line ends: no line between
+    // Any other byte after a zero starts a line, a zero byte of the file included.
+    if (lineCount == ProgramBuffer::kMaxLines - 1) {
+      program.lineCount = lineCount;  // the 100,000th line is dropped
+      return i + 1 == ProgramBuffer::kTextSize ? -2 : -3;  // a full area is reported first
     }
+    lineStart[lineCount++] = i;
+    i = NextLineEnd(text, i, size);
   }
   if (size < ProgramBuffer::kTextSize) {
     text[size] = '\0';

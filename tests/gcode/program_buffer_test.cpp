@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,38 @@ TEST_F(ProgramFiles, EmptyBufferShowsAnEmptyListing) {
   EXPECT_EQ(view_.listings, 1);
   EXPECT_TRUE(view_.rows.empty());
   EXPECT_EQ(session_->program.listingRows, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The line rule one byte at a time: CR and LF become zeros, and every other byte that
+// follows a zero starts a line. The loader scans eight bytes at a time and must agree,
+// wherever the line ends fall within a word.
+std::vector<int32_t> LineStartsByteByByte(std::string text) {
+  std::vector<int32_t> starts{0};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') text[i] = '\0';
+    else if (i > 0 && text[i - 1] == '\0') starts.push_back(static_cast<int32_t>(i));
+  }
+  return starts;
+}
+
+TEST_F(ProgramFiles, LineStartsAgreeWithTheByteByByteRuleOnRandomText) {
+  std::mt19937 random(2024);
+  const char alphabet[] = {'G', '1', ' ', '.', '\r', '\n', '\0'};
+  for (int round = 0; round < 300; ++round) {
+    std::string content(random() % 80, ' ');
+    for (char& c : content) c = alphabet[random() % (random() % 3 == 0 ? 7 : 4)];
+    ASSERT_EQ(Load(content), 0);
+    std::vector<int32_t> expected = LineStartsByteByByte(content);
+    const ProgramBuffer& program = session_->program;
+    ASSERT_EQ(program.lineCount, static_cast<int>(expected.size())) << round;
+    for (int line = 0; line < program.lineCount; ++line) {
+      ASSERT_EQ(program.Line(line) - program.Line(0), expected[line]) << round << " line " << line;
+    }
+  }
 }
 
 }  // namespace

@@ -34,6 +34,18 @@ int SupervisorIntervalMs(int32_t bufsize, int32_t pfreq) {
   return static_cast<int>(ms);
 }
 
+// With an acceleration or a maximum velocity of 0 (or less) a path, rapid or jog on that
+// axis would never get going and the program would wait on it for ever.
+const char* UnusableMotionSettings(const MachineConfig& c) {
+  if (!(c.xaccel > 0 && c.yaccel > 0 && c.zaccel > 0)) {
+    return "xaccel, yaccel and zaccel in TANDO.INI must be above 0";
+  }
+  if (!(c.xmaxvel > 0 && c.ymaxvel > 0 && c.zmaxvel > 0)) {
+    return "xmaxvel, ymaxvel and zmaxvel in TANDO.INI must be above 0";
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void Console::OKButtonClick() {
@@ -66,6 +78,11 @@ void Console::StartupTimerTimer() {
   int intervalMs = SupervisorIntervalMs(config.bufsize, config.pfreq);
   if (intervalMs == 0) {
     Message("bufsize and pfreq in TANDO.INI give no usable supervisor interval");
+    CloseMainWindow();
+    return;
+  }
+  if (const char* refusal = UnusableMotionSettings(config)) {
+    Message(refusal);
     CloseMainWindow();
     return;
   }

@@ -69,6 +69,10 @@ INSTANTIATE_TEST_SUITE_P(
                          t.ini["pfreq:"] = "1000";
                        },
                        {"bufsize and pfreq in TANDO.INI give no usable supervisor interval"}, false},
+        StartupFailure{"AccelerationZero", [](ConsoleTest& t) { t.ini["yaccel:"] = "0"; },
+                       {"xaccel, yaccel and zaccel in TANDO.INI must be above 0"}, false},
+        StartupFailure{"MaximumVelocityNegative", [](ConsoleTest& t) { t.ini["zmaxvel:"] = "-1"; },
+                       {"xmaxvel, ymaxvel and zmaxvel in TANDO.INI must be above 0"}, false},
         StartupFailure{"CancelOnHomingQuestion",
                        [](ConsoleTest& t) { t.view.answer = Answer::Cancel; }, {}, true}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });

@@ -80,7 +80,8 @@ class Console {
   void YPlusButtonMouseUp();
   void ZPlusButtonMouseUp();
   // A held jog button lost the mouse (the window lost the focus, a message box opened):
-  // the running jog stops as on release. Does nothing when no jog runs.
+  // the running jog stops as on release. Does nothing when no jog runs, nor while homing
+  // (its searches are not held buttons).
   void JogCaptureLost();
   void XOrgButtonClick();
   void YOrgButtonClick();
@@ -159,6 +160,7 @@ class Console {
   int controllerCount_ = 0;
   bool networkShutDown_ = false;
   bool commStopped_ = false;
+  bool homing_ = false;  // the jogs running now are homing's searches, not a held button
   bool changed_ = false;
 };
 

@@ -16,6 +16,18 @@ constexpr uint8_t kHomeSearchPlus = 0x11;
 constexpr uint8_t kHomeSearchMinus = 0x21;
 constexpr double kInsideLimit = 0.1;        // length units below each upper limit
 
+// Set for the life of the procedure.
+class ScopedFlag {
+ public:
+  explicit ScopedFlag(bool& flag) : flag_(flag) { flag_ = true; }
+  ~ScopedFlag() { flag_ = false; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  bool& flag_;
+};
+
 }  // namespace
 
 int Console::AbortPressed() {
@@ -31,6 +43,7 @@ bool Console::Refresh(int axis) {
 
 int Console::HomeMachine() {
   const MachineConfig& config = session_.config;
+  ScopedFlag homing(homing_);  // a failure's message leaves the search motion as it is
   SetCursor(Cursor::AppStarting);
   controls_.HomeForm.visible = true;
   changed_ = true;

@@ -152,22 +152,24 @@ void Console::ZPlusButtonMouseUp() {
 
 void Console::JogCaptureLost() {
   int state = session_.run.motionState;
-  if (state < kJogXPlus || state > kJogXPlus + 5 || !networkOpen()) return;
+  if (state < kJogXPlus || state > kJogXPlus + 5 || !networkOpen() || homing_) return;
   JogRelease((state - kJogXPlus) / 2);
   changed_ = true;
   Publish();
 }
 
 // Program zero of one axis := the position the axis is commanded to (actual position plus
-// error while the servo holds it; the actual position while it is off), in length units;
-// on Z less the active tool length. The planner gets all three.
+// error while the servo holds it; the actual position while it is off), in length units,
+// stored, and on Z then less the active tool length. The planner gets all three.
 void Console::SetAxisOrigin(int axis) {
   AxisConfig ax = AxisOf(session_.config, axis);
   int64_t counts = ServoGetPos(ax.addr);
   if (ServoGetAux(ax.addr) & kAuxServoOn) counts += ServoGetPError(ax.addr);
-  double origin = static_cast<double>(counts) / ax.scale;
-  if (axis == AxisZ) origin -= session_.ActiveToolLength();
-  session_.origin[axis] = static_cast<float>(origin);
+  session_.origin[axis] = static_cast<float>(static_cast<double>(counts) / ax.scale);
+  if (axis == AxisZ) {
+    session_.origin[axis] = static_cast<float>(
+        static_cast<double>(session_.origin[axis]) - session_.ActiveToolLength());
+  }
   const float* o = session_.origin;
   SetOrigin(o[0], o[1], o[2]);
 }

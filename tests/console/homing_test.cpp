@@ -95,8 +95,12 @@ TEST_P(HomingFailureTest, EndsHomingAndClosesTheProgram) {
   EXPECT_TRUE(controls().HomeForm.visible);  // stays shown until the program ends
   EXPECT_FALSE(console->networkOpen());
   EXPECT_EQ(trace.size(), sentAtClose) << "a command followed the shutdown";
-  // No stop command follows: six at start-up, three from All ON.
+  // No stop command follows: six at start-up, three from All ON, and no velocity stop of
+  // the searching axis either (it keeps the motion it was given).
   EXPECT_EQ(Commands("ServoStopMotor").size(), 9u);
+  for (const TracedCommand& c : Commands("ServoLoadTraj")) {
+    EXPECT_FALSE(c.args[0] == 0xB2 && c.args[2] == 0) << "velocity stop sent to " << c.addr;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

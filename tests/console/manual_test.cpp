@@ -132,6 +132,9 @@ TEST_F(ConsoleTest, ServoBoxesSwitchTheServos) {
 }
 
 TEST_F(ConsoleTest, OriginIsTheCommandedPositionWhileTheServoHolds) {
+  // Z stands where position / scale and the tool length subtracted from it round
+  // differently from one rounding of the whole expression.
+  sim.axis[2].startCounts = -31996;
   StartReady();
   // X stalls: its commanded position runs ahead of the actual one by 0.1 (200 counts).
   vekbus::SimSetBlocked(1, true);
@@ -152,7 +155,8 @@ TEST_F(ConsoleTest, OriginIsTheCommandedPositionWhileTheServoHolds) {
   console->SetImmediateEditText("G43 H2");
   console->ExecuteButtonClick();
   console->ZOrgButtonClick();
-  EXPECT_NEAR(console->session().origin[2], Actual(3) - 1.25, 1e-6);
+  float stored = static_cast<float>(Axis(3).actual / 2000.0);  // the origin as first stored
+  EXPECT_EQ(console->session().origin[2], static_cast<float>(stored - 1.25));
   Tick();  // program Z = machine Z - (origin Z + tool length)
   EXPECT_STREQ(controls().ZPosEdit.text, "  0.0000");
   EXPECT_STREQ(controls().ToolLenEdit.text, "1.2500");

@@ -41,6 +41,7 @@ bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::NonClientAreaMouseButtonRelease:
     case QEvent::ShortcutOverride:
     case QEvent::TouchEnd:
+    case QEvent::Wheel:  // no key or button, so no abort; but it would move the track bar
       return true;
     case QEvent::Close:
       // A request to close a window; the program disarms the watch before it closes one.

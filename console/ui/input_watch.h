@@ -1,6 +1,6 @@
 // Homing's abort poll. While armed, an application-wide event filter takes every key and
 // mouse-button press (and its release) away from the controls and records that one
-// happened. A request to close a window counts as a press too, so the operator's way out
+// happened; wheel turns are taken away too, unrecorded. A request to close a window counts as a press too, so the operator's way out
 // ends homing instead of closing the program under it; the program disarms the watch
 // before it closes a window itself.
 #ifndef CONSOLE_UI_INPUT_WATCH_H

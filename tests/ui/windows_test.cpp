@@ -11,6 +11,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <functional>
 #include <memory>
@@ -152,6 +153,7 @@ class WindowsTest : public QObject {
   void escapeEndsProgram();
   void startupHomesAndReachesSupervisor();
   void keyPressAbortsHoming();
+  void homingPollLetsNoOtherInputThrough();
   void programRunFollowsListing();
   void messagesAppearInBoxes();
   void spinnersStopAtTheirLimits_data();
@@ -347,6 +349,29 @@ void WindowsTest::keyPressAbortsHoming() {
   QCOMPARE(rig.ui().ImmediateEdit->text(), QString());
   QCOMPARE(rig.boxes.texts, QStringList{"Please turn on Servo Controller Power"});
   QVERIFY(!rig.console->networkOpen());
+}
+
+// While homing polls, the wheel is no abort, but it must not reach a control either: a
+// turn over the track bar would change the speed of the searches still to come.
+void WindowsTest::homingPollLetsNoOtherInputThrough() {
+  Rig rig;
+  QSlider* bar = rig.ui().JogTrackBar;
+  const auto turnWheel = [bar] {
+    const QPointF at = QRectF(bar->rect()).center();
+    QWheelEvent wheel(at, bar->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar, &wheel);
+  };
+  turnWheel();  // unwatched, the wheel moves the bar
+  const int position = bar->value();
+  QVERIFY(position != 20);
+  QCOMPARE(rig.console->controls().JogTrackBar.position, position);
+
+  QVERIFY(!rig.windows.PollInput());  // homing's first poll arms the watch
+  turnWheel();
+  QVERIFY(!rig.windows.PollInput());
+  QCOMPARE(bar->value(), position);
+  QCOMPARE(rig.console->controls().JogTrackBar.position, position);
 }
 
 // A program loaded through the file dialog and run: the listing keeps the current line in

@@ -308,6 +308,44 @@ TEST_F(TandoSim, CheckOfAGoodProgramTakesNoTime) {
   ExpectPoint(j["final"]["machine"], 1, 1, 0, 1e-9, "final machine");
 }
 
+// Warnings come with the file's own line numbers (past empty lines), in a run and in a
+// check alike, and in the summary for people.
+TEST_F(TandoSim, ProgramWarningsAreListedWithTheFilesLineNumbers) {
+  const char* program =
+      "(fusion-style ending)\n"
+      "\n"
+      "G90 G94 G17\n"
+      "G20\n"
+      "G0 X1 Y1 Z0\n"
+      "g1 x2\n"
+      "G28 G91 Z0.\n";
+  struct Want {
+    int line;
+    const char* quote;
+    bool moves;
+  } const want[] = {{4, "\"G20\": ", false}, {6, "\"g1\", \"x2\": ", true},
+                    {7, "\"G28\": ", true}, {7, "\"G91\": ", true}};
+  for (const char* options : {"--no-home --json", "--no-home --json --check"}) {
+    SCOPED_TRACE(options);
+    Outcome o = Run(program, options);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    QJsonArray warnings = o.json["warnings"].toArray();
+    ASSERT_EQ(warnings.size(), static_cast<qsizetype>(std::size(want)));
+    for (qsizetype i = 0; i < warnings.size(); ++i) {
+      QJsonObject w = warnings[i].toObject();
+      EXPECT_EQ(w.keys(), (QStringList{"line", "moves", "text"}));
+      EXPECT_EQ(w["line"].toInt(), want[i].line);
+      EXPECT_TRUE(w["text"].toString().startsWith(want[i].quote)) << w["text"].toString().toStdString();
+      EXPECT_EQ(w["moves"].toBool(), want[i].moves);
+    }
+  }
+  Outcome summary = Run(program, "--no-home --check");
+  EXPECT_NE(summary.out.find("warnings:  4 (3 can change where the tool goes)\n"
+                             "  line 4: \"G20\": no unit switch"),
+            std::string::npos)
+      << summary.out;
+}
+
 // The check sends the axes straight to each path's end instead of generating its points:
 // they must stand on the very count where the planner's last point puts them in a run,
 // with an origin, a tool length offset and decimals that no float holds exactly.

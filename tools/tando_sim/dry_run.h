@@ -33,6 +33,8 @@ class DryRun : public ConsoleView {
   RunReport Check();
 
   const Toolpath& toolpath() const { return toolpath_; }
+  // The loaded program's warnings, with the file's own line numbers.
+  std::vector<ReportWarning> ProgramWarnings() const;
 
   // ConsoleView: the operator's side of the console.
   Answer AskYesNoCancel(const char* text) override;

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   DryRun run(options);
   if (!run.Prepare(error)) return Fail(error);
   RunReport report = options.check ? run.Check() : run.Run();
+  report.warnings = run.ProgramWarnings();
 
   if (!options.plotPath.empty() && !PlotToolpath(run.toolpath(), options.plotPath, error)) {
     return Fail(error);

@@ -41,6 +41,18 @@ void AppendPoint(std::string& out, const char* label, const double p[3]) {
   Append(out, "%-11sX %.4f  Y %.4f  Z %.4f\n", label, p[0], p[1], p[2]);
 }
 
+void AppendWarnings(std::string& out, const std::vector<ReportWarning>& warnings) {
+  if (warnings.empty()) return;
+  long moving = 0;
+  for (const ReportWarning& w : warnings) moving += w.moves;
+  Append(out, "warnings:  %zu (%ld can change where the tool goes)\n", warnings.size(), moving);
+  for (const ReportWarning& w : warnings) {
+    Append(out, "  line %d: ", w.line);
+    out += w.text;
+    out += '\n';
+  }
+}
+
 }  // namespace
 
 std::string FormatSummary(const RunReport& report) {
@@ -73,5 +85,6 @@ std::string FormatSummary(const RunReport& report) {
     out += m.text;
     out += '\n';
   }
+  AppendWarnings(out, report.warnings);
   return out;
 }

@@ -17,6 +17,14 @@ struct ReportMessage {
   std::string text;    // exactly as shown to the operator
 };
 
+// A construct of the program that the console does not carry out, or reads otherwise than
+// a common controller would.
+struct ReportWarning {
+  int line;           // file line, 1-based
+  bool moves;         // it can change where the tool goes
+  std::string text;   // the construct quoted, and what happens to it
+};
+
 struct RunReport {
   bool check = false;
   RunResult result = RunResult::Completed;
@@ -29,6 +37,7 @@ struct RunReport {
   bool limitsChecked = true;       // false for a check: its moves jump to their ends
   bool limitsOk = true;
   long underruns = 0;              // over the three controllers
+  std::vector<ReportWarning> warnings;
 };
 
 // The summary for people, several lines.

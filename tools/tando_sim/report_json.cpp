@@ -10,6 +10,16 @@ namespace {
 
 QJsonArray Point(const double p[3]) { return QJsonArray{p[0], p[1], p[2]}; }
 
+QString Text(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+QJsonArray Warnings(const std::vector<ReportWarning>& warnings) {
+  QJsonArray list;
+  for (const ReportWarning& w : warnings) {
+    list.append(QJsonObject{{"line", w.line}, {"text", Text(w.text)}, {"moves", w.moves}});
+  }
+  return list;
+}
+
 QJsonObject ToObject(const RunReport& r) {
   QJsonArray messages;
   for (const ReportMessage& m : r.messages) {
@@ -31,6 +41,7 @@ QJsonObject ToObject(const RunReport& r) {
       // A check jumps to each move's end and never sees the way between: no verdict.
       {"limits_ok", r.limitsChecked ? QJsonValue(r.limitsOk) : QJsonValue(QJsonValue::Null)},
       {"underruns", qint64(r.underruns)},
+      {"warnings", Warnings(r.warnings)},
   };
 }
 

@@ -411,8 +411,8 @@ std::vector<ProgramWarning> FindTextWarnings(std::string_view text) {
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     // A zero byte ends a block as the loader reads it, but no line of the file.
     for (size_t from = i; from <= end;) {
-      size_t zero = text.find('\0', from);
-      size_t stop = zero < end ? zero : end;
+      const void* zero = std::memchr(text.data() + from, '\0', end - from);
+      size_t stop = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : end;
       if (stop > from) {
         block.assign(text.data() + from, stop - from);
         scanner.Scan(block.c_str(), line, warnings);

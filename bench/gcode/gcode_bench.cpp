@@ -12,6 +12,7 @@
 #include "corvane/corvane.h"
 #include "gcode/interpreter.h"
 #include "gcode/program_buffer.h"
+#include "gcode/program_warnings.h"
 #include "gcode/session.h"
 #include "vekbus/sim.h"
 #include "vekbus/vekbus.h"
@@ -108,6 +109,26 @@ void BM_ParseBlock(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * program.lineCount);
 }
 BENCHMARK(BM_ParseBlock)->Unit(benchmark::kMillisecond);
+
+// The warnings of the whole loaded program, as a check on opening it asks for them.
+void BM_FindProgramWarnings(benchmark::State& state) {
+  Fixture& f = Shared();
+  size_t warnings = 0;
+  for (auto _ : state) warnings = FindProgramWarnings(f.session->program).size();
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(kProgramBytes));
+  state.counters["warnings"] = static_cast<double>(warnings);
+}
+BENCHMARK(BM_FindProgramWarnings)->Unit(benchmark::kMillisecond);
+
+// The same over the file's text, numbered by the file's lines.
+void BM_FindTextWarnings(benchmark::State& state) {
+  static const std::string text = MakeProgram();
+  size_t warnings = 0;
+  for (auto _ : state) warnings = FindTextWarnings(text).size();
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+  state.counters["warnings"] = static_cast<double>(warnings);
+}
+BENCHMARK(BM_FindTextWarnings)->Unit(benchmark::kMillisecond);
 
 // Puts the machine where the started path or move ends, as streaming it would (moves are
 // instant on this machine), so the next path starts from there.

@@ -1,11 +1,14 @@
-// Program warnings. Each line is walked as the block parser walks it (upper-case word
-// letters outside parentheses; lower-case letters and other characters skipped), and the
-// block parser itself reads the line on a scratch record, so that a warning can say what
-// becomes of the line's coordinates: a rapid, a feed move, or the end point of the next
-// move when no motion mode is in force.
+// Program warnings. A quick pass over each line's characters tells whether anything in it
+// may deserve a warning; only such lines are walked in full, as the block parser walks them
+// (upper-case word letters outside parentheses; lower-case letters and other characters
+// skipped). When a warning must say what becomes of the line's coordinates (a rapid, a feed
+// move, or the end point of the next move when no motion mode is in force), the block
+// parser itself reads the lines up to there on a scratch record.
 #include "gcode/program_warnings.h"
 
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "config/number_text.h"
 #include "gcode/interpreter.h"
@@ -56,12 +59,36 @@ struct GRule {
   std::string what;
 };
 
+LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates);
+
+// The lines of one program, in order, and what carries over from line to line.
+class ProgramScan {
+ public:
+  // lineAt(k) is line k's zero-terminated text, numberAt(k) its number in the warnings.
+  template <class LineAt, class NumberAt>
+  void Run(int count, LineAt lineAt, NumberAt numberAt, std::vector<ProgramWarning>& out);
+
+  // What the parser makes of line k, after reading every line before it.
+  template <class LineAt>
+  LineFacts FactsOf(int k, LineAt lineAt) {
+    for (; parsedLines_ < k; ++parsedLines_) ParseFacts(parse_, lineAt(parsedLines_), false);
+    ++parsedLines_;
+    return ParseFacts(parse_, lineAt(k), true);
+  }
+
+  bool lengthOffsetUsed = false;  // a G43 came before: G49 then matters
+
+ private:
+  InterpreterState parse_;  // scratch record for the block parser
+  int parsedLines_ = 0;
+};
+
 class LineWalk {
  public:
-  LineWalk(const char* text, int line, const LineFacts& facts, bool& lengthOffsetUsed,
+  LineWalk(const char* text, int line, ProgramScan& scan, const std::function<LineFacts()>& facts,
            std::vector<ProgramWarning>& out)
       : text_(text), end_(text + std::strlen(text)), line_(line), facts_(facts),
-        lengthOffsetUsed_(lengthOffsetUsed), out_(out) {}
+        lengthOffsetUsed_(scan.lengthOffsetUsed), out_(out) {}
 
   void Run();
 
@@ -83,7 +110,7 @@ class LineWalk {
   const char* text_;
   const char* end_;
   int line_;
-  const LineFacts& facts_;
+  const std::function<LineFacts()>& facts_;  // asked only when a warning needs it
   bool& lengthOffsetUsed_;
   std::vector<ProgramWarning>& out_;
   bool afterSemicolon_ = false;
@@ -258,9 +285,10 @@ GRule LineWalk::RuleOf(int code, const std::string& fraction) {
 
 // What the line's X, Y, Z words do, for a code that is ignored around them.
 std::string LineWalk::MoveOfCoordinates() const {
-  if (facts_.coordinates.empty() || facts_.result < 0) return {};
-  std::string quote = "\"" + facts_.coordinates + "\"";
-  switch (facts_.motionMode) {
+  LineFacts facts = facts_();
+  if (facts.coordinates.empty() || facts.result < 0) return {};
+  std::string quote = "\"" + facts.coordinates + "\"";
+  switch (facts.motionMode) {
     case 0: return quote + " is a rapid move to those program coordinates";
     case 1: return quote + " is a feed move to those program coordinates";
     case 2:
@@ -361,8 +389,9 @@ void LineWalk::Semicolon(const char* p) {
 }
 
 // The motion-mode part of the per-block reset, as block execution does it, followed by
-// the parser: what the line's coordinates become.
-LineFacts ParseFacts(InterpreterState& s, const char* text) {
+// the parser: what the line's coordinates become. The coordinate words as written only
+// when asked for.
+LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates) {
   if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
   s.previousMotionMode = s.modalMotionMode;
   s.motionMode = -1;
@@ -370,6 +399,7 @@ LineFacts ParseFacts(InterpreterState& s, const char* text) {
   LineFacts facts;
   facts.result = ParseBlock(s, text);
   facts.motionMode = s.motionMode;
+  if (!withCoordinates) return facts;
   int depth = 0;
   const char* end = text + std::strlen(text);
   for (const char* p = text; p < end; ++p) {
@@ -386,42 +416,84 @@ LineFacts ParseFacts(InterpreterState& s, const char* text) {
   return facts;
 }
 
-}  // namespace
-
-void WarningScanner::Scan(const char* text, int line, std::vector<ProgramWarning>& out) {
-  LineFacts facts = ParseFacts(parse_, text);
-  LineWalk(text, line, facts, lengthOffsetUsed_, out).Run();
+// G codes that never give a warning in their whole-number form: those carried out (motion,
+// dwell, planes) and those that change nothing on this machine. G43 is not among them:
+// a line with it goes through the full walk, which notes it for G49.
+bool QuietG(int32_t code) {
+  return (code >= 0 && code <= 4) || (code >= 17 && code <= 19) || code == 90 || code == 94 ||
+         code == 64 || code == 61 || code == 98 || code == 99;
 }
+
+// The quick pass: false only when no construct of the line can give a warning. It may
+// say true for a line that gives none (an exponent's "e", say).
+bool MayWarn(const char* p) {
+  const char* end = p + std::strlen(p);
+  int depth = 0;
+  int32_t code = 0;
+  for (; p < end; ++p) {
+    char c = *p;
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (--depth < 0) return true;
+    } else if (depth != 0) {
+      continue;
+    } else if (c == ';' || c == '#' || c == '[' || IsLower(c)) {
+      return true;
+    } else if (c == 'G' || c == 'M') {
+      const char* next = ReadInt(p + 1, end, code);
+      if (!next) continue;
+      if (c == 'M' ? code == 2 : (*next == '.' || !QuietG(code))) return true;
+      p = next - 1;
+    } else if (c == 'A' || c == 'B' || c == 'C' || c == 'U' || c == 'V' || c == 'W' || c == 'O') {
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class LineAt, class NumberAt>
+void ProgramScan::Run(int count, LineAt lineAt, NumberAt numberAt, std::vector<ProgramWarning>& out) {
+  for (int k = 0; k < count; ++k) {
+    const char* text = lineAt(k);
+    if (!MayWarn(text)) continue;
+    std::optional<LineFacts> known;  // each line is parsed once, in order
+    std::function<LineFacts()> facts = [&] {
+      if (!known) known = FactsOf(k, lineAt);
+      return *known;
+    };
+    LineWalk(text, numberAt(k), *this, facts, out).Run();
+  }
+}
+
+}  // namespace
 
 std::vector<ProgramWarning> FindProgramWarnings(const ProgramBuffer& program) {
   std::vector<ProgramWarning> warnings;
-  WarningScanner scanner;
-  for (int i = 0; i < program.lineCount; ++i) scanner.Scan(program.Line(i), i, warnings);
+  ProgramScan().Run(
+      program.lineCount, [&](int k) { return program.Line(k); }, [](int k) { return k; }, warnings);
   return warnings;
 }
 
 std::vector<ProgramWarning> FindTextWarnings(std::string_view text) {
-  std::vector<ProgramWarning> warnings;
-  WarningScanner scanner;
-  std::string block;
-  int line = 1;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t end = i;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
-    // A zero byte ends a block as the loader reads it, but no line of the file.
-    for (size_t from = i; from <= end;) {
-      const void* zero = std::memchr(text.data() + from, '\0', end - from);
-      size_t stop = zero ? static_cast<size_t>(static_cast<const char*>(zero) - text.data()) : end;
-      if (stop > from) {
-        block.assign(text.data() + from, stop - from);
-        scanner.Scan(block.c_str(), line, warnings);
-      }
-      from = stop + 1;
+  // A copy with zeros for line ends, as the loader makes it: a zero byte of the file ends
+  // a block as well, but no line of the file.
+  std::string blocks(text);
+  std::vector<int32_t> start, number;
+  int32_t line = 1;
+  for (size_t i = 0; i <= blocks.size(); ++i) {
+    char c = i < blocks.size() ? blocks[i] : '\0';
+    bool lineEnd = c == '\n' || (c == '\r' && !(i + 1 < blocks.size() && blocks[i + 1] == '\n'));
+    if (c == '\r' || c == '\n') blocks[i] = '\0';
+    if (c != '\0' && c != '\r' && c != '\n' && (i == 0 || blocks[i - 1] == '\0')) {
+      start.push_back(static_cast<int32_t>(i));
+      number.push_back(line);
     }
-    if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-    i = end + 1;
-    ++line;
+    if (lineEnd) ++line;
   }
+  std::vector<ProgramWarning> warnings;
+  ProgramScan().Run(
+      static_cast<int>(start.size()), [&](int k) { return blocks.c_str() + start[k]; },
+      [&](int k) { return number[k]; }, warnings);
   return warnings;
 }

@@ -1,7 +1,8 @@
 // Warnings about a program's text: each construct that the console does not carry out, or
 // reads otherwise than a common controller would (G91, G28, work offsets, lower-case words,
 // ";" comments, parameters, ...), quoted as written, with what happens to it here. Found
-// on demand over a whole program, never while a program runs.
+// on demand over a whole program, never while a program runs; lines without anything to
+// warn about cost one pass over their characters.
 #ifndef GCODE_PROGRAM_WARNINGS_H
 #define GCODE_PROGRAM_WARNINGS_H
 
@@ -9,26 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "gcode/interpreter_state.h"
-
 class ProgramBuffer;
 
 struct ProgramWarning {
   int line;          // as numbered by the caller of the scan (see below)
   bool movesTool;    // the construct can change where the tool goes
   std::string text;  // "G28": ignored: ...
-};
-
-// Scans the lines of one program in order; carries what a warning depends on from line
-// to line (the motion mode that coordinates fall back on, whether G43 was used).
-class WarningScanner {
- public:
-  // Appends the warnings of one zero-terminated line, numbered line.
-  void Scan(const char* text, int line, std::vector<ProgramWarning>& out);
-
- private:
-  InterpreterState parse_;  // scratch record for the block parser
-  bool lengthOffsetUsed_ = false;
 };
 
 // Warnings of the loaded program; line = the buffer's 0-based line index.

@@ -47,7 +47,8 @@ void Console::StartButtonClick() {
 void Console::StepButtonClick() {
   if (!controls_.StepButton.enabled || !networkOpen()) return;
   ProgramBuffer& program = session_.program;
-  if (session_.run.motionState != 0) return;
+  // A hold keeps the program where it is until Resume Motion, whichever button runs it.
+  if (session_.run.motionState != 0 || session_.run.feedHoldState != 0) return;
   if (program.currentLine >= program.lineCount) {
     Message("At end of G-Code program.");
     return;
@@ -58,6 +59,7 @@ void Console::StepButtonClick() {
   // Advance before the M code, as the automatic run does, so a stepped M30 leaves the
   // current line at 0. A handed-back block (-1) runs again later, its M code with it.
   if (r == 0) ++program.currentLine;
+  if (r < -1) session_.interp.ForgetMotionMode();
   if (mCode >= 0 && r != -1) PerformMCode(session_, mCode);
   if (r == 0 && program.currentLine < program.lineCount) ShowListing(session_, program.currentLine);
   Publish();
@@ -71,6 +73,7 @@ void Console::StopButtonClick() {
 void Console::ResetButtonClick() {
   if (!controls_.ResetButton.enabled) return;
   session_.program.currentLine = 0;
+  session_.interp.ForgetMotionMode();
   ShowListing(session_, 0);
   Publish();
 }
@@ -80,6 +83,7 @@ void Console::ExecuteButtonClick() {
   ReadMachineIntoInterpreter();
   int r = ExecuteBlock(session_, controls_.ImmediateEdit.text.c_str(), 0);
   if (r != 0) {
+    session_.interp.ForgetMotionMode();
     Message("Syntax or data error");
     return;
   }

@@ -215,6 +215,7 @@ void Console::RunProgramPass() {
     if (r != 0) {
       run.programRunning = 0;
       interp.pathPending = 0;
+      interp.ForgetMotionMode();
       Publish();
       ReportInterpreterError(r);
       return;

@@ -68,6 +68,7 @@ int PerformMCode(Session& session, int code) {
     case 30:
       session.run.programRunning = 0;
       session.program.currentLine = 0;
+      session.interp.ForgetMotionMode();
       ShowListing(session, 0);
       return 0;
     case 95:

@@ -36,6 +36,10 @@ struct InterpreterState {
   float target[3] = {0, 0, 0};    // end point of the current block, program coordinates
   float previous[3] = {0, 0, 0};  // start point of the current block
   float lastRapidTarget[3] = {0, 0, 0};
+
+  // No motion mode carries into the next block: a program (or the rest of one) begins
+  // afresh after a load, M30, Reset or a refused block, and coordinates alone move nothing.
+  void ForgetMotionMode() { motionMode = previousMotionMode = modalMotionMode = -1; }
 };
 
 #endif

@@ -212,6 +212,73 @@ TEST_F(RunTest, StepRunsOneBlockAtATime) {
   EXPECT_EQ(messages.back(), "At end of G-Code program.");
 }
 
+TEST_F(RunTest, StepDoesNothingWhileAHoldIsInEffect) {
+  StartReady();
+  Load("G00 X4\nG01 X0 F60\n");
+  console->StepButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return Actual(1) > 1.0; }));
+  console->FeedholdButtonClick();
+  ASSERT_TRUE(TickUntil([&] { return run().motionState == 0; }));
+  size_t sent = trace.size();
+  console->StepButtonClick();  // the held rapid is at rest, but the hold is in effect
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(run().motionState, 0);
+  EXPECT_EQ(trace.size(), sent);
+  console->ResumeButtonClick();  // the rapid is finished first
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_NEAR(Actual(1), 4.0, 0.001);
+  console->StepButtonClick();  // and only then the next block runs, at its feed
+  EXPECT_EQ(program().currentLine, 2);
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_NEAR(Actual(1), 0.0, 0.001);
+}
+
+// The motion mode carried over blocks without one ends with the program: after each of
+// these a line holding only Y2 moves nothing.
+TEST_F(RunTest, CarriedMotionModeEndsWithLoadM30ResetAndABlockError) {
+  StartReady();
+  struct Row {
+    const char* name;
+    const char* program;  // stops on an M code, having rapided, before Y2 runs again
+    void (Console::*then)();
+  };
+  for (const Row& row : {Row{"M30, Start", "Y2\nM00\nG00 X1 Y0\nM30\n", nullptr},
+                         Row{"Reset, Start", "Y2\nM00\nG00 X1 Y0\nM00\n", &Console::ResetButtonClick},
+                         Row{"refused block, typed line", "M00\nG00 X1\nG00 Y\n",
+                             &Console::ExecuteButtonClick}}) {
+    SCOPED_TRACE(row.name);
+    Load(row.program);
+    for (int start = 0; start < 2; ++start) {
+      console->StartButtonClick();
+      ASSERT_TRUE(RunToEnd());
+      Tick();
+    }
+    ASSERT_NEAR(Actual(1), 1.0, 0.001);
+    ASSERT_NEAR(Actual(2), 0.0, 0.001);
+    console->SetImmediateEditText("Y2");
+    if (row.then) (console.get()->*row.then)();
+    if (row.then != &Console::ExecuteButtonClick) console->StartButtonClick();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_NEAR(Actual(2), 0.0, 0.001);
+    EXPECT_EQ(program().currentLine, 2);
+    console->SetImmediateEditText("G00 X0 Y0");
+    Tick();
+    console->ExecuteButtonClick();
+    ASSERT_TRUE(RunToEnd());
+    Tick();
+  }
+  // Opening a program forgets the mode of the one before.
+  Load("G00 X1\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  Tick();
+  Load("Y2\n");
+  ASSERT_EQ(program().lineCount, 1);
+  console->StartButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_NEAR(Actual(2), 0.0, 0.001);
+}
+
 TEST_F(RunTest, StopNextLetsTheMoveFinishAndStartsNothingMore) {
   StartReady();
   Load("G00 X2\nG00 X0\n");

@@ -1,8 +1,9 @@
 // Block execution: a parsed block becomes a feed change, a tool length offset, a plane, a
 // dwell, and then a point-to-point move of the three axes or a line or arc segment for the
 // path planner. With contouring on, segments of consecutive blocks are joined into one
-// pending path that starts only when a block must run on its own or a segment does not
-// join; the block that forced the start is handed back (-1) and runs again afterwards.
+// pending path that starts only when a block must run on its own, changes the feed or
+// adds a segment that does not join; the block that forced the start is handed back (-1)
+// and runs again afterwards, its segment then beginning the next path.
 #include <cmath>
 #include <cstdint>
 
@@ -54,7 +55,7 @@ int StartPathAndHandBack(Session& session) {
 void ApplyFeedWord(Session& session) {
   InterpreterState& s = session.interp;
   if (!(s.feedWord > 0.0f)) return;
-  s.feedPerSecond = static_cast<float>(s.feedWord * (1.0 / 60.0));
+  s.feedPerSecond = FeedPerSecondOf(s.feedWord);
   ApplyFeedrate(session, static_cast<float>(s.feedOverride * double{s.feedPerSecond} * 0.01));
 }
 
@@ -134,9 +135,9 @@ int MoveRapid(Session& session, float x, float y, float z) {
     // counts per servo tick x 65536; a negative scale still moves at the same speed
     double velocity = s.rapidOverride * 65536.0 * a.scale * a.maxvel / kRapidVelocityDivisor;
     int32_t velocityCommand = TruncToInt32(std::fabs(velocity));
-    double machine = double{point[axis]} + session.origin[axis];
-    if (axis == AxisZ) machine += session.ActiveToolLength();
-    int32_t position = TruncToInt32(machine * a.scale);
+    double offset = session.origin[axis];
+    if (axis == AxisZ) offset += session.ActiveToolLength();
+    int32_t position = PositionToCounts(point[axis], offset, a.scale);
     ServoLoadTraj(a.addr, 0x93, position, velocityCommand, 0, 0);
   }
   session.run.motionState = 3;
@@ -167,8 +168,11 @@ int ExecuteBlock(Session& session, const char* text, int contouring) {
   ResetBlockWords(s);
   int needsExecution = ParseBlock(s, text);
   if (needsExecution == -4) return -4;
-  // A block that must run on its own never joins a pending path: start that path first.
-  if (needsExecution == 1 && s.pathPending) return StartPathAndHandBack(session);
+  // A block that must run on its own never joins a pending path, and a new feed must not
+  // reach segments already waiting: start that path first. An F word that repeats the
+  // programmed feed (CAM output writes one on every line) lets the contour go on.
+  bool newFeed = s.feedWord > 0.0f && FeedPerSecondOf(s.feedWord) != s.feedPerSecond;
+  if ((needsExecution == 1 || newFeed) && s.pathPending) return StartPathAndHandBack(session);
   ApplyFeedWord(session);
   if (s.lengthOffsetCode == 43) {
     int result = ApplyToolLengthOffset(session);

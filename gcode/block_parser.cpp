@@ -43,7 +43,7 @@ void SetCoordinate(InterpreterState& state, int axis, float value) {
 }
 
 // Evaluates one word whose letter stands at p; false on a syntax error. Sets
-// needsExecution for F, G00, G04, G43 and M.
+// needsExecution for G00, G04, G43 and M.
 bool EvaluateWord(InterpreterState& state, const char* p, const char* end, bool& needsExecution) {
   const char letter = *p++;
   int32_t integer = 0;
@@ -51,8 +51,7 @@ bool EvaluateWord(InterpreterState& state, const char* p, const char* end, bool&
   switch (letter) {
     case 'F':
       if (!ReadReal(p, end, real)) return false;
-      state.feedWord = real;
-      needsExecution = true;
+      state.feedWord = real;  // block execution decides whether a new feed parts a contour
       return true;
     case 'G':
       if (!ReadInt(p, end, integer)) return false;

@@ -5,12 +5,16 @@
 #include "gcode/session.h"
 
 // Reads one block into the block words: 1 = holds a word that needs the block executed on
-// its own (F, G00, G04, G43, M); 0 = none of those; -4 = syntax error.
+// its own (G00, G04, G43, M); 0 = none of those; -4 = syntax error. An F word is only
+// read: block execution sees whether it changes the programmed feed.
 int ParseBlock(InterpreterState& state, const char* text);
 
 // Runs one block: 0 done; -1 handed back (a pending path was started, run the block again
 // once motion has ended); -2 segment list full; -3 invalid arc data or G43 offset;
 // -4 syntax error; -5 feed move with no feed.
+// The programmed feed an F word (units per minute) sets, in units per second.
+inline float FeedPerSecondOf(float feedWord) { return static_cast<float>(feedWord * (1.0 / 60.0)); }
+
 int ExecuteBlock(Session& session, const char* text, int contouring);
 int MoveRapid(Session& session, float x, float y, float z);
 int AddArcFromBlock(Session& session);

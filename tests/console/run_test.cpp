@@ -80,12 +80,13 @@ TEST_F(RunTest, ProgramRunsToItsEndWithListingAndDisplaysFollowing) {
   EXPECT_STREQ(controls().ToolLenEdit.text, "0.0000");  // M06 keeps the length offset
   EXPECT_TRUE(controls().StartButton.enabled);
 
-  // Paths: Z down (F word), X2 (F word), then arc, line and arc joined into one.
+  // Paths: Z down (contouring still off), then X2, whose new feed begins the contour, and
+  // the arc, line and arc joined to it.
   int paths = 0;
   for (size_t i = 0; i < first.size(); ++i) {
     if (first[i].motion == 1 && (i == 0 || first[i - 1].motion != 1)) ++paths;
   }
-  EXPECT_EQ(paths, 3);
+  EXPECT_EQ(paths, 2);
   bool sawContouring = false;
   for (const TickRecord& t : first) sawContouring = sawContouring || t.contouring;
   EXPECT_TRUE(sawContouring);
@@ -277,6 +278,22 @@ TEST_F(RunTest, CarriedMotionModeEndsWithLoadM30ResetAndABlockError) {
   console->StartButtonClick();
   ASSERT_TRUE(RunToEnd());
   EXPECT_NEAR(Actual(2), 0.0, 0.001);
+}
+
+// Every Start reads the commanded counts back into the program's coordinates; the next
+// rapid must command the same counts again, not one fewer each time.
+TEST_F(RunTest, RestartsDoNotCreepAnAxis) {
+  StartReady();
+  Load("G0 X0 Y0 Z-0.011\nM0\nG0 X1\nM0\nG0 X2\nM0\nG0 X3\nM0\nG0 X0\n");
+  while (program().currentLine < program().lineCount) {
+    console->StartButtonClick();
+    ASSERT_TRUE(RunToEnd());
+    Tick();
+  }
+  EXPECT_EQ(Axis(3).actual, -22);  // -0.011 x 2000
+  for (const TracedCommand& move : Commands("ServoLoadTraj")) {
+    if (move.addr == 3 && move.args[0] == 0x93) EXPECT_EQ(move.args[1], -22);
+  }
 }
 
 TEST_F(RunTest, StopNextLetsTheMoveFinishAndStartsNothingMore) {

@@ -166,7 +166,7 @@ TEST_F(BlockExecution, HandedBackArcRunsAgainFromTheSameStart) {
   session->run.motionState = 0;
   EXPECT_EQ(Run("G03 X2 Y0 I0.5 F20"), 0);
   Calls calls = gPlanner.Take();
-  ASSERT_EQ(calls.size(), 4u);
+  ASSERT_EQ(calls.size(), 3u);  // the new feed, the list cleared, the arc: a contour begins
   EXPECT_EQ(calls[2], "AddArcSeg 2 0 0 1.5 0 0 0 0 1");
 }
 
@@ -195,10 +195,9 @@ TEST_F(BlockExecution, RefusedCornerStartsThePendingPathAndComesBack) {
 
 TEST_F(BlockExecution, SegmentBlocksStartAtOnceWhenTheyMustOrWhenNotContouring) {
   OpenMachine(false);
-  // Contouring, nothing pending, a feed word: the one segment runs as its own path.
-  EXPECT_EQ(Run("G01 X1 F30"), 0);
-  EXPECT_FLOAT_EQ(interp().feedPerSecond, 0.5f);
-  EXPECT_EQ(gPlanner.Take(), (Calls{"SetFeedrate 0.5", "ClearSegList 0 0 0", "AddLineSeg 1 0 0", "InitPath"}));
+  // Contouring, nothing pending, an M word: the one segment runs as its own path.
+  EXPECT_EQ(Run("G01 X1 M05"), 0);
+  EXPECT_EQ(gPlanner.Take(), (Calls{"ClearSegList 0 0 0", "AddLineSeg 1 0 0", "InitPath"}));
   EXPECT_EQ(session->run.motionState, 1);
   EXPECT_EQ(interp().pathPending, 0);
   // Not contouring: every segment block clears the list and starts.
@@ -207,6 +206,28 @@ TEST_F(BlockExecution, SegmentBlocksStartAtOnceWhenTheyMustOrWhenNotContouring) 
   EXPECT_EQ(Run("X3", 0), 0);
   EXPECT_EQ(gPlanner.Take(), (Calls{"ClearSegList 0 0 0", "AddLineSeg 2 0 0", "InitPath", "ClearSegList 0 0 0",
                                     "AddLineSeg 3 0 0", "InitPath"}));
+}
+
+// CAM output writes F on every line: only a feed that changes parts a contour, and the
+// block that changes it begins the next one.
+TEST_F(BlockExecution, OnlyAChangedFeedPartsAContour) {
+  OpenMachine(false);
+  interp().feedPerSecond = 0.0f;  // as after loading a program
+  const char* blocks[] = {"G1 X1 F30", "G1 X2 F30", "G1 X3 F30", "G1 X3 Y1 F60"};
+  for (const char* block : blocks) EXPECT_EQ(Run(block), block == blocks[3] ? -1 : 0) << block;
+  EXPECT_EQ(gPlanner.Take(), (Calls{"SetFeedrate 0.5", "ClearSegList 0 0 0", "AddLineSeg 1 0 0",
+                                    "SetFeedrate 0.5", "AddLineSeg 2 0 0", "SetFeedrate 0.5",
+                                    "AddLineSeg 3 0 0", "InitPath"}));
+  EXPECT_FLOAT_EQ(interp().feedPerSecond, 0.5f);  // the new feed waits for its own path
+  session->run.motionState = 0;
+  EXPECT_EQ(Run(blocks[3]), 0);
+  EXPECT_EQ(gPlanner.Take(), (Calls{"SetFeedrate 1", "ClearSegList 0 0 0", "AddLineSeg 3 1 0"}));
+  EXPECT_EQ(interp().pathPending, 1);
+  // A feed word of 0 or less sets no feed and parts nothing; a feed block alone does.
+  EXPECT_EQ(Run("F0"), 0);
+  EXPECT_EQ(Run("F60"), 0);
+  EXPECT_EQ(interp().pathPending, 1);
+  EXPECT_EQ(Run("F20"), -1);
 }
 
 TEST_F(BlockExecution, FullSegmentListLeavesThePathPending) {

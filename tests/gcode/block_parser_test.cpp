@@ -83,8 +83,8 @@ const Case kCases[] = {
     {"M3X1", 1, [](auto& s) { s.mCode = 3; s.motionMode = 1; s.target[0] = 1; }},
     {"G00 G01 X1", 1, [](auto& s) { s.motionMode = 1; s.target[0] = 1; }},
     {"X1 G00 Y1", 1, [](auto& s) { s.motionMode = 0; s.target[0] = 1; s.target[1] = 1; }},
-    {"F0", 1, [](auto& s) { s.feedWord = 0; }},
-    {"F30.5", 1, [](auto& s) { s.feedWord = 30.5f; }},
+    {"F0", 0, [](auto& s) { s.feedWord = 0; }},  // F is read; execution judges the feed
+    {"F30.5", 0, [](auto& s) { s.feedWord = 30.5f; }},
     {"X1E2", 0, [](auto& s) { s.motionMode = 1; s.target[0] = 100; }},
     {"X 1.5 Y+.25 Z-2.", 0,
      [](auto& s) { s.motionMode = 1; s.target[0] = 1.5f; s.target[1] = 0.25f; s.target[2] = -2; s.zGiven = 1; }},

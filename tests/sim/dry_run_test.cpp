@@ -213,6 +213,18 @@ TEST_F(TandoSim, ContouredCircleOfArcsIsOnePath) {
   EXPECT_EQ(j["underruns"].toInt(), 0);
 }
 
+TEST_F(TandoSim, RepeatedFeedWordsKeepAContourWhole) {
+  const char* program = "G1 X1 F30\nG1 X2 F30\nG1 X3 F30\nG1 X3 Y1 F60\n";
+  for (const char* mode : {"", "--check "}) {
+    SCOPED_TRACE(mode);
+    Outcome o = Run(program, std::string(mode) + "--no-home --contouring --json");
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const QJsonObject& j = o.json;
+    ExpectCounts(j, 4, 2, 4, 0);
+    ExpectPoint(j["final"]["machine"], 3, 1, 0, 1e-9, "final machine");
+  }
+}
+
 TEST_F(TandoSim, ToolChangeDwellAndSpindleStopsAreAcknowledged) {
   const char* program =
       "G00 X1 Y1 Z0\n"

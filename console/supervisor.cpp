@@ -8,7 +8,8 @@
 //         │     └─ a failed exchange: CommErrorStop, and the tick ends here
 //         ├─ 3 path fully sent and no axis in path mode:      2 ──> 0
 //         ├─ 4 move or jog stop done on all three axes:    3, 5 ──> 0
-//         ├─ 5 a servo found off: its box unchecked, state -1, the program stops
+//         ├─ 5 a servo found off: its box unchecked, state -1, the program stops;
+//         │     if the axes were moving, the others hold at once, message
 //         ├─ 6 positions in length units (count / scale)
 //         ├─ 7 travel limits, once homed: a jog running outward ─> 5;
 //         │     a move or path outside ─> all axes stopped, program stopped, message
@@ -110,14 +111,29 @@ void Console::DetectMotionEnd() {
   }
 }
 
+// A servo that drops out while the axes move would leave the others running their path,
+// move or jog alone (the box's handler sets motionState to -1, so the motion is judged by
+// the state before it): those still on stop at once and hold, the run stops, and the
+// operator learns which axis dropped.
 void Console::WatchServos() {
   const MachineConfig& config = session_.config;
+  const int moving = session_.run.motionState != kIdle && session_.run.motionState != kServoOff;
+  int dropped = -1;  // the first axis found off whose box was still checked
   for (int axis = 0; axis < kAxes; ++axis) {
     if (ServoGetAux(AxisOf(config, axis).addr) & kAuxServoOn) continue;
+    if (dropped < 0 && OnCB(axis).checked) dropped = axis;
     SetServoBoxChecked(axis, false);  // runs the box's handler: servo off, program stopped
-    int state = session_.run.motionState;
-    if (state != kIdle && state != kServoOff) AllOffButtonClick();
   }
+  if (dropped < 0 || !moving) return;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    uint8_t addr = AxisOf(config, axis).addr;
+    if (ServoGetAux(addr) & kAuxServoOn) ServoStopMotor(addr, kStopHoldingServoOn);
+  }
+  session_.run.programRunning = 0;
+  session_.interp.pathPending = 0;
+  char text[48];
+  std::snprintf(text, sizeof text, "%c servo switched off: motion stopped", "XYZ"[dropped]);
+  Message(text);
 }
 
 void Console::ReadPositions(float machine[kAxes]) const {

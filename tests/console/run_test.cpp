@@ -441,21 +441,51 @@ TEST_F(RunTest, ManualLineExecutesOrRejects) {
   EXPECT_NEAR(Actual(2), 0.5, 0.001);
 }
 
-TEST_F(RunTest, ServoDroppingOutStopsTheProgram) {
-  StartReady();
-  StartAndRunPastX("G01 X3 F60\nG00 X0\n", 0.5);
-  vekbus::SimDropServo(2);
-  Tick();
-  EXPECT_FALSE(controls().YOnCB.checked);
-  EXPECT_EQ(controls().YPosEdit.colour, DisplayColour::Silver);
-  EXPECT_EQ(run().motionState, -1);
-  EXPECT_EQ(run().programRunning, 0);
-  EXPECT_TRUE(controls().XOnCB.checked);  // only the dropped axis is switched off
-  EXPECT_EQ(messages.size(), 1u);
-  for (int i = 0; i < 20; ++i) Tick();
-  EXPECT_EQ(program().currentLine, 1);  // the rapid back never started
-  EXPECT_GT(Actual(1), 0.5);
-  EXPECT_FALSE(controls().StartButton.enabled);
+// Y drops out while X moves with it (a path, a rapid) or alone (a jog): X stops at once,
+// holding, and stays; the run stops with a message naming Y.
+TEST_F(RunTest, ServoDroppingOutStopsTheOtherAxesAndTheProgram) {
+  struct Row {
+    const char* name;
+    const char* program;  // null: a held X+ jog
+  };
+  for (const Row& row : {Row{"path", "G01 X3 Y3 F60\nG00 X0\n"},
+                         Row{"rapid", "G00 X6 Y6\nG00 X0\n"}, Row{"jog", nullptr}}) {
+    SCOPED_TRACE(row.name);
+    StartReady();
+    if (row.program) {
+      StartAndRunPastX(row.program, 0.5);
+    } else {
+      console->XPlusButtonMouseDown();
+      ASSERT_TRUE(TickUntil([&] { return Actual(1) > 0.5; }));
+    }
+    vekbus::SimDropServo(2);
+    double xAtDrop = Actual(1);
+    size_t sent = trace.size();
+    Tick();
+    EXPECT_FALSE(controls().YOnCB.checked);
+    EXPECT_EQ(controls().YPosEdit.colour, DisplayColour::Silver);
+    EXPECT_TRUE(controls().XOnCB.checked);  // only the dropped axis is switched off
+    EXPECT_EQ(run().motionState, -1);
+    EXPECT_EQ(run().programRunning, 0);
+    EXPECT_EQ(console->session().interp.pathPending, 0);
+    EXPECT_EQ(messages.back(), "Y servo switched off: motion stopped");
+    std::vector<int> held;
+    for (size_t i = sent; i < trace.size(); ++i) {
+      if (trace[i].name == "ServoStopMotor" && trace[i].args[0] == 5) held.push_back(trace[i].addr);
+    }
+    EXPECT_EQ(held, (std::vector<int>{1, 3}));
+    for (int i = 0; i < 20; ++i) Tick();
+    EXPECT_NEAR(Actual(1), xAtDrop, 0.02);  // no more than a stopping distance
+    EXPECT_EQ(program().currentLine, row.program ? 1 : 0);  // the rapid back never started
+    EXPECT_FALSE(controls().StartButton.enabled);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), messages.back()), 1);
+    console->XPlusButtonMouseUp();  // a late release keeps the servo-off state
+    EXPECT_EQ(run().motionState, -1);
+    console.reset();
+    VekShutdown();
+    messages.clear();
+    trace.clear();
+  }
 }
 
 TEST_F(RunTest, ServoDroppingOutDuringAJogDisablesTheControlsOnTheNextTick) {

@@ -47,6 +47,7 @@ bool ReadsNumber(char letter) { return letter != '\0' && std::strchr("FGHIJKMPRT
 // What the parser made of the line: its result, motion mode and coordinate words.
 struct LineFacts {
   int result = 0;
+  bool refused = false;  // the line stops a run
   int motionMode = -1;
   std::string coordinates;  // the X, Y, Z words as written, blank-separated
 };
@@ -79,8 +80,14 @@ class ProgramScan {
   bool lengthOffsetUsed = false;  // a G43 came before: G49 then matters
 
  private:
-  InterpreterState parse_;  // scratch record for the block parser
+  InterpreterState parse_ = Loaded();  // scratch record for the block parser
   int parsedLines_ = 0;
+
+  static InterpreterState Loaded() {
+    InterpreterState s;
+    s.feedPerSecond = 0.0f;  // a loaded program must give a feed before its first feed move
+    return s;
+  }
 };
 
 class LineWalk {
@@ -286,7 +293,7 @@ GRule LineWalk::RuleOf(int code, const std::string& fraction) {
 // What the line's X, Y, Z words do, for a code that is ignored around them.
 std::string LineWalk::MoveOfCoordinates() const {
   LineFacts facts = facts_();
-  if (facts.coordinates.empty() || facts.result < 0) return {};
+  if (facts.coordinates.empty() || facts.refused) return {};
   std::string quote = "\"" + facts.coordinates + "\"";
   switch (facts.motionMode) {
     case 0: return quote + " is a rapid move to those program coordinates";
@@ -388,17 +395,26 @@ void LineWalk::Semicolon(const char* p) {
   }
 }
 
-// The motion-mode part of the per-block reset, as block execution does it, followed by
-// the parser: what the line's coordinates become. The coordinate words as written only
-// when asked for.
+// The per-block reset as block execution does it, the parser, and then what execution
+// would refuse that the words alone tell (no feed, an arc by radius, a G43 number out of
+// range): a refused line, like M30, leaves no motion mode for the next. What the line's
+// coordinates become; the coordinate words as written only when asked for.
 LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates) {
   if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
   s.previousMotionMode = s.modalMotionMode;
   s.motionMode = -1;
   s.arcSpec = 0;
+  s.feedWord = -1.0f;
+  s.mCode = s.dwellCode = s.lengthOffsetCode = -1;
   LineFacts facts;
   facts.result = ParseBlock(s, text);
   facts.motionMode = s.motionMode;
+  if (s.feedWord > 0.0f) s.feedPerSecond = s.feedWord;
+  const bool feedMove = s.motionMode >= 1 && s.motionMode <= 3;
+  facts.refused = facts.result < 0 || (s.lengthOffsetCode == 43 && (s.offsetWord < 1 || s.offsetWord > 20)) ||
+                  (s.dwellCode == 4 && s.mCode != -1) || (feedMove && s.feedPerSecond == 0.0f) ||
+                  (feedMove && s.motionMode != 1 && s.arcSpec != 2);
+  if (facts.refused || s.mCode == 30) s.ForgetMotionMode();
   if (!withCoordinates) return facts;
   int depth = 0;
   const char* end = text + std::strlen(text);

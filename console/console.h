@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console_view.h"
 #include "console/controls.h"
@@ -91,6 +92,8 @@ class Console {
   // Shell (shell.cpp).
   void OpenButtonClick();
   void HelpButtonClick();
+  // The guide Help opens when the working directory holds none (the installed one).
+  void SetInstalledGuide(std::string path) { installedGuide_ = std::move(path); }
   void BitBtn1Click();  // Exit, also pressed by Esc
   void FormClose();     // the main window is closing; safe to call more than once
   void EnableControls();
@@ -153,6 +156,7 @@ class Console {
 
   ConsoleView* view_;
   std::string configDir_;
+  std::string installedGuide_;
   std::unique_ptr<InterpreterBridge> bridge_;
   Session session_;
   Controls controls_;

@@ -144,6 +144,7 @@ void Console::BitBtn1Click() {
 
 void Console::HelpButtonClick() {
   if (view_ && view_->OpenDocument("tando.pdf")) return;
+  if (view_ && !installedGuide_.empty() && view_->OpenDocument(installedGuide_.c_str())) return;
   Message("Acrobat Reader or 'tando.pdf' not found");
 }
 

@@ -7,6 +7,7 @@
 #include <exception>
 
 #include "console/console.h"
+#include "console/machine_folder.h"
 #include "console/ui/console_windows.h"
 #include "console/ui/wiring.h"
 
@@ -35,8 +36,13 @@ class TandoApplication : public QApplication {
 int main(int argc, char** argv) {
   TandoApplication app(argc, argv);
   try {
+    const MachineFolder folder = ChooseMachineFolder(ProcessPlaces());
+    if (const std::string notice = MachineFolderNotice(folder); !notice.empty()) {
+      QMessageBox::information(nullptr, "Quorvel CNC", QString::fromLocal8Bit(notice.c_str()));
+    }
     ConsoleWindows windows;
-    Console console(&windows);
+    Console console(&windows, folder.configDir);
+    console.SetInstalledGuide(InstalledGuide());
     const auto wiring = WireEvents(windows, console);
     // Closing the main window ends the program once the running handler has returned.
     QObject::connect(&windows.MainForm, &TMainForm::Closing, &app, &QApplication::quit,

@@ -216,5 +216,17 @@ TEST_F(ConsoleTest, HelpOpensTheDocumentOrSaysItIsMissing) {
   EXPECT_FALSE(controls().MainForm.closed);
 }
 
+TEST_F(ConsoleTest, HelpTriesTheWorkingDirectoryFirstThenTheInstalledGuide) {
+  StartReady();
+  const std::string guide = "/usr/share/doc/tando/tando.pdf";
+  console->SetInstalledGuide(guide);
+  console->HelpButtonClick();
+  EXPECT_EQ(view.documents, std::vector<std::string>{"tando.pdf"});
+  view.documentOpens = false;
+  console->HelpButtonClick();
+  EXPECT_EQ(view.documents, (std::vector<std::string>{"tando.pdf", "tando.pdf", guide}));
+  EXPECT_EQ(messages.back(), "Acrobat Reader or 'tando.pdf' not found");
+}
+
 }  // namespace
 }  // namespace console_test

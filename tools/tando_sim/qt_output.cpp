@@ -8,7 +8,7 @@
 
 namespace {
 
-// The folder of the running program, where the build puts the modules.
+// The folder of the running program.
 std::string ProgramFolder() {
   char path[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
@@ -18,10 +18,20 @@ std::string ProgramFolder() {
   return slash == std::string::npos ? "." : text.substr(0, slash);
 }
 
+// Where the module lies: beside the program in the build tree, in the private library
+// folder once installed.
+std::string ModulePath(const char* module) {
+  const std::string folder = ProgramFolder();
+  std::string path = folder + "/" + module;
+  if (access(path.c_str(), F_OK) == 0) return path;
+  std::string installed = folder + "/../lib/tando/" + module;
+  return access(installed.c_str(), F_OK) == 0 ? installed : path;
+}
+
 // The entry point of a module, loading it on first use; null with the reason on failure.
 template <typename Fn>
 Fn Entry(const char* module, const char* name, std::string& error) {
-  std::string path = ProgramFolder() + "/" + module;
+  std::string path = ModulePath(module);
   void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);  // kept until exit
   if (!handle) {
     error = std::string("cannot load ") + path + ": " + dlerror();

@@ -37,8 +37,9 @@ unexpected=$(printf '%s\n' "${expected[@]}" | sort | comm -13 - "$scratch/files"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "Version: $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = amd64 ] || fail "Architecture"
 depends=$(dpkg-deb -f "$deb" Depends)
+names=$(sed 's/ ([^)]*)//g; s/, /\n/g' <<<"$depends")
 for dep in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6; do
-  grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep: $depends"
+  grep -qxF "$dep" <<<"$names" || fail "Depends lacks $dep: $depends"
 done
 ! grep -Eq 'vekbus|corvane' <<<"$depends" || fail "Depends names a private library: $depends"
 

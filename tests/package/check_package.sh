@@ -9,7 +9,11 @@ scratch=$(mktemp -d "${TMPDIR:-/tmp}/tando_package.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.log" 2>&1 ||
+# The install rules fill a staging folder and CPack packs it as scripts/package.sh does,
+# without cpack's own pass over every build target (the tests run once the build is done).
+DESTDIR="$scratch/stage" cmake --install "$build" --prefix /usr --strip >"$scratch/cpack.log" 2>&1 &&
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" -D CPACK_INSTALL_CMAKE_PROJECTS= \
+        -D "CPACK_INSTALLED_DIRECTORIES=$scratch/stage;." >>"$scratch/cpack.log" 2>&1 ||
   { cat "$scratch/cpack.log" >&2; fail "cpack"; }
 deb="$scratch/out/tando_${version}_amd64.deb"
 [ -f "$deb" ] || fail "no $(basename "$deb"): $(ls "$scratch/out")"

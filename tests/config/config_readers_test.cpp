@@ -96,6 +96,48 @@ TEST_F(ConfigFiles, AllKeysInAnyOrderAndLayoutFillEveryField) {
   EXPECT_TRUE(log_.messages.empty());
 }
 
+// Each numeric key gets its own value (its place in the table): a key read into another
+// key's field, or into none, shows as a wrong number in exactly that row.
+TEST_F(ConfigFiles, EveryKeyLandsInItsOwnField) {
+  struct KeyField {
+    const char* key;
+    double (*field)(const MachineConfig&);
+  };
+#define FIELD(key, member) {key, [](const MachineConfig& c) { return static_cast<double>(c.member); }}
+  const KeyField fields[] = {
+      FIELD("xaxis:", xaxis),       FIELD("yaxis:", yaxis),       FIELD("zaxis:", zaxis),
+      FIELD("bufsize:", bufsize),   FIELD("pfreq:", pfreq),       FIELD("xscale:", xscale),
+      FIELD("yscale:", yscale),     FIELD("zscale:", zscale),     FIELD("xaccel:", xaccel),
+      FIELD("yaccel:", yaccel),     FIELD("zaccel:", zaccel),     FIELD("xmaxvel:", xmaxvel),
+      FIELD("ymaxvel:", ymaxvel),   FIELD("zmaxvel:", zmaxvel),   FIELD("xmin:", xmin),
+      FIELD("ymin:", ymin),         FIELD("zmin:", zmin),         FIELD("xmax:", xmax),
+      FIELD("ymax:", ymax),         FIELD("zmax:", zmax),         FIELD("xkp:", xgain.kp),
+      FIELD("xkd:", xgain.kd),      FIELD("xki:", xgain.ki),      FIELD("xil:", xgain.il),
+      FIELD("xol:", xgain.ol),      FIELD("xcl:", xgain.cl),      FIELD("xel:", xgain.el),
+      FIELD("xsr:", xgain.sr),      FIELD("xdc:", xgain.dc),      FIELD("xpadv:", xpadv),
+      FIELD("xpoff:", xpoff),       FIELD("ykp:", ygain.kp),      FIELD("ykd:", ygain.kd),
+      FIELD("yki:", ygain.ki),      FIELD("yil:", ygain.il),      FIELD("yol:", ygain.ol),
+      FIELD("ycl:", ygain.cl),      FIELD("yel:", ygain.el),      FIELD("ysr:", ygain.sr),
+      FIELD("ydc:", ygain.dc),      FIELD("ypadv:", ypadv),       FIELD("ypoff:", ypoff),
+      FIELD("zkp:", zgain.kp),      FIELD("zkd:", zgain.kd),      FIELD("zki:", zgain.ki),
+      FIELD("zil:", zgain.il),      FIELD("zol:", zgain.ol),      FIELD("zcl:", zgain.cl),
+      FIELD("zel:", zgain.el),      FIELD("zsr:", zgain.sr),      FIELD("zdc:", zgain.dc),
+      FIELD("zpadv:", zpadv),       FIELD("zpoff:", zpoff),       FIELD("maxang:", maxang),
+      FIELD("xiotype:", xiotype),   FIELD("yiotype:", yiotype),   FIELD("ziotype:", ziotype),
+  };
+#undef FIELD
+  static_assert(sizeof fields / sizeof fields[0] == 57, "57 numeric keys and the port");
+  std::string text = "comport: COM7\n";
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    text += std::string(fields[i].key) + " " + std::to_string(i + 1) + "\n";
+  }
+  ASSERT_EQ(ReadIni(text), 0);
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    EXPECT_EQ(fields[i].field(config_), static_cast<double>(i + 1)) << fields[i].key;
+  }
+  EXPECT_STREQ(config_.comport, "COM7");
+}
+
 TEST_F(ConfigFiles, SampleMachineFilesRead) {
   ASSERT_EQ(ReadMachineConfig(config_, TANDO_MACHINE_DIR "/tando.ini"), 0);
   EXPECT_STREQ(config_.comport, "SIM");

@@ -218,12 +218,15 @@ class ConsoleTest : public ::testing::Test {
   RecordingView view;
   std::unique_ptr<Console> console;
   std::vector<std::string> messages;
+  std::function<void(const std::string&)> onMessage;  // while the box is open
   std::vector<TracedCommand> trace;
   std::filesystem::path dir_;
 
  private:
   static void RecordMessage(const char* text, int, void* user) {
-    static_cast<ConsoleTest*>(user)->messages.emplace_back(text);
+    auto* test = static_cast<ConsoleTest*>(user);
+    test->messages.emplace_back(text);
+    if (test->onMessage) test->onMessage(text);
   }
   void Record(const vekbus::Command& c) {
     TracedCommand t{c.name, c.addr, std::vector<int32_t>(c.args, c.args + c.nargs), c.npoints,

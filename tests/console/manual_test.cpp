@@ -103,6 +103,45 @@ TEST_F(ConsoleTest, JogStopsAtTheTravelLimitOnceHomed) {
   console->XPlusButtonMouseUp();
 }
 
+// Each tick reads the positions once; the tick that reads the jogged axis beyond its limit
+// is the one that stops it. ServoGetPos after a tick that sent nothing is what it read.
+TEST_F(ConsoleTest, JogStopsOnTheFirstTickPastItsLimitOnEveryAxis) {
+  StartUp(Answer::Yes);  // homed 0.1 inside the upper limits
+  ASSERT_EQ(run().homed, 1) << Messages();
+  Tick();
+  struct Row {
+    void (Console::*press)();
+    void (Console::*release)();
+    uint8_t addr;
+    float max;
+  };
+  for (const Row& row : {Row{&Console::XPlusButtonMouseDown, &Console::XPlusButtonMouseUp, 1, 12.0f},
+                         Row{&Console::YPlusButtonMouseDown, &Console::YPlusButtonMouseUp, 2, 9.0f},
+                         Row{&Console::ZPlusButtonMouseDown, &Console::ZPlusButtonMouseUp, 3, 0.5f}}) {
+    SCOPED_TRACE(static_cast<int>(row.addr));
+    (console.get()->*row.press)();
+    int jogState = run().motionState;
+    bool stopped = false;
+    for (int i = 0; i < 40 && !stopped; ++i) {
+      console->PathTimerTimer();
+      float read = static_cast<float>(ServoGetPos(row.addr) / 2000.0);
+      stopped = run().motionState == 5;
+      if (!stopped) {
+        ASSERT_EQ(run().motionState, jogState);
+        ASSERT_LE(read, row.max) << "a tick read the axis past its limit and let it run";
+      }
+      vekbus::SimAdvance(controls().PathTimer.intervalMs / 1000.0);
+    }
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(LastLoadTraj(*this).addr, row.addr);
+    EXPECT_EQ(LastLoadTraj(*this).args[2], 0);  // velocity 0: decelerate to rest
+    ASSERT_TRUE(TickUntil([&] { return run().motionState == 0; }, 20));
+    (console.get()->*row.release)();
+    ASSERT_TRUE(TickUntil([&] { return run().motionState == 0; }, 20));
+  }
+  EXPECT_EQ(messages.size(), 1u);  // jogs stop without a message
+}
+
 TEST_F(ConsoleTest, ServoBoxesSwitchTheServos) {
   ini["xpadv:"] = "5";  // a phased axis is switched off with stop byte 3, others with 2
   StartUp(Answer::No);

@@ -296,6 +296,95 @@ TEST_F(RunTest, RestartsDoNotCreepAnAxis) {
   }
 }
 
+TEST_F(RunTest, CancelledOpenKeepsProgramLineListingAndFeed) {
+  StartReady();
+  Load("G01 X0.5 F60\nG00 X0\nM30\n");
+  console->StepButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  Tick();
+  const Controls before = controls();
+  view.programFile.reset();  // the dialog is cancelled
+  console->OpenButtonClick();
+  EXPECT_EQ(program().lineCount, 3);
+  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_STREQ(program().Line(1), "G00 X0");
+  EXPECT_EQ(controls().GList.count, before.GList.count);
+  EXPECT_EQ(controls().GList.selectedRow, before.GList.selectedRow);
+  EXPECT_STREQ(controls().GList.rows[0], before.GList.rows[0]);
+  EXPECT_FLOAT_EQ(console->session().interp.feedPerSecond, 1.0f);
+}
+
+TEST_F(RunTest, StartAfterAnM30InTheMiddleRunsFromTheFirstLine) {
+  StartReady();
+  Load("G00 X1\nM30\nG00 X2\n");
+  console->StartButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_EQ(program().currentLine, 0);
+  console->SetImmediateEditText("G00 X0.5");
+  Tick();
+  console->ExecuteButtonClick();
+  ASSERT_TRUE(RunToEnd());
+  Tick();
+  console->StartButtonClick();  // the first line again, up to the M30
+  ASSERT_TRUE(RunToEnd());
+  EXPECT_NEAR(Actual(1), 1.0, 0.001);
+  EXPECT_EQ(Axis(1).maxActual, 2000);  // line 3 never ran
+  EXPECT_EQ(program().currentLine, 0);
+}
+
+// A message box lets ticks through while it is open: by the time a stop's message shows,
+// the run is stopped and nothing pending, so those ticks start no block and no motion.
+TEST_F(RunTest, StopsClearTheRunBeforeTheirMessage) {
+  struct Row {
+    const char* message;
+    const char* program;
+    bool homed, contouring, runTwice;
+  };
+  for (const Row& row : {Row{"Invalid arc data", "G01 X0.5 F60\nG01 X1\nG02 X2 Y1\nG00 X0\n", false, true, false},
+                         Row{"At end of G-Code program.", "G00 X0.5\n", false, false, true},
+                         Row{"Programmed move exceeds the range of motion", "G00 X13\nG00 X5\n", true,
+                             false, false}}) {
+    SCOPED_TRACE(row.message);
+    if (row.homed) {
+      StartUp(Answer::Yes);
+      Tick();
+    } else {
+      StartReady();
+    }
+    console->SetContouringChecked(row.contouring);
+    Load(row.program);
+    bool inBox = false;
+    int running = -1, pending = -1, line = -1;
+    size_t sentInBox = 0;
+    onMessage = [&](const std::string& text) {
+      if (inBox || text != row.message) return;
+      inBox = true;
+      running = run().programRunning;
+      pending = console->session().interp.pathPending;
+      line = program().currentLine;
+      size_t before = Commands("ServoLoadTraj").size() + Commands("ServoInitPath").size();
+      for (int i = 0; i < 3; ++i) Tick();
+      sentInBox = Commands("ServoLoadTraj").size() + Commands("ServoInitPath").size() - before;
+      inBox = false;
+    };
+    for (int start = 0; start < (row.runTwice ? 2 : 1); ++start) {
+      console->StartButtonClick();
+      ASSERT_TRUE(TickUntil([&] { return Idle(); }));
+      Tick();
+    }
+    EXPECT_EQ(running, 0);
+    EXPECT_EQ(pending, 0);
+    EXPECT_EQ(sentInBox, 0u);
+    EXPECT_EQ(program().currentLine, line);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), row.message), 1) << Messages();
+    onMessage = nullptr;
+    console.reset();
+    VekShutdown();
+    messages.clear();
+    trace.clear();
+  }
+}
+
 TEST_F(RunTest, StopNextLetsTheMoveFinishAndStartsNothingMore) {
   StartReady();
   Load("G00 X2\nG00 X0\n");
@@ -312,7 +401,11 @@ TEST_F(RunTest, StopNextLetsTheMoveFinishAndStartsNothingMore) {
 
 TEST_F(RunTest, FeedHoldDuringAPathHoldsItUntilResume) {
   StartReady();
-  StartAndRunPastX("G01 X3 F60\nG00 Y1\n", 0.5);
+  StartAndRunPastX("G01 X6 F60\nG00 Y1\n", 0.5);
+  Tick();
+  double from = Actual(1);
+  for (int i = 0; i < 3; ++i) Tick();
+  const double atFullFeed = Actual(1) - from;  // three ticks at 100 %
   console->FeedholdButtonClick();
   EXPECT_EQ(run().feedHoldState, 1);
   EXPECT_EQ(run().programRunning, 1);
@@ -320,18 +413,31 @@ TEST_F(RunTest, FeedHoldDuringAPathHoldsItUntilResume) {
   EXPECT_EQ(run().feedHoldState, 1);
   for (int i = 0; i < 10; ++i) Tick();
   double heldAt = Actual(1);
-  EXPECT_LT(heldAt, 2.5);
+  EXPECT_LT(heldAt, 3.5);
   console->FeedrateUDClick(UpDownButton::Up);  // shows now, applies at Resume
   EXPECT_STREQ(controls().FeedrateEdit.text, "110%");
+  // At rest the held path exchanges nothing, and the displays keep the last reply.
+  size_t sent = trace.size();
+  const std::string shown[] = {controls().XPosEdit.text, controls().YPosEdit.text,
+                               controls().ZPosEdit.text};
   for (int i = 0; i < 5; ++i) Tick();
+  EXPECT_EQ(trace.size(), sent);
+  EXPECT_EQ(controls().XPosEdit.text, shown[0]);
+  EXPECT_EQ(controls().YPosEdit.text, shown[1]);
+  EXPECT_EQ(controls().ZPosEdit.text, shown[2]);
   EXPECT_DOUBLE_EQ(Actual(1), heldAt);
   EXPECT_EQ(program().currentLine, 1);
   EXPECT_FALSE(controls().StartButton.enabled);  // never enabled during a hold
 
   console->ResumeButtonClick();
   EXPECT_EQ(run().feedHoldState, 0);
+  // Resumed at the new 110 %, once up to speed.
+  Tick();
+  from = Actual(1);
+  for (int i = 0; i < 3; ++i) Tick();
+  EXPECT_NEAR((Actual(1) - from) / atFullFeed, 1.1, 0.02);
   ASSERT_TRUE(RunToEnd());
-  EXPECT_NEAR(Actual(1), 3.0, 0.001);
+  EXPECT_NEAR(Actual(1), 6.0, 0.001);
   EXPECT_NEAR(Actual(2), 1.0, 0.001);
 }
 
@@ -381,6 +487,11 @@ TEST_F(RunTest, AbortTakesTwoClicks) {
   for (int i = 0; i < 20; ++i) Tick();
   EXPECT_LT(Actual(1), 2.5);  // the path was not finished
   EXPECT_TRUE(controls().StartButton.enabled);
+  // The hold's feed of 0 is gone: the next path runs at the programmed feed.
+  console->SetImmediateEditText("G01 X3");
+  console->ExecuteButtonClick();
+  ASSERT_TRUE(RunToEnd(40));
+  EXPECT_NEAR(Actual(1), 3.0, 0.001);
 }
 
 TEST_F(RunTest, OverridesStopAtTheirLimits) {

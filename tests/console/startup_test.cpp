@@ -196,6 +196,9 @@ TEST_F(ConsoleTest, StartupRunsOnlyOnceAndOnlyAfterOk) {
 
 TEST_F(ConsoleTest, ClosingBeforeStartupTouchesNoController) {
   WriteConfig();
+  vekbus::SimConfigure(sim);
+  ASSERT_EQ(VekInit("SIM", 115200), 3);  // a network the console did not open
+  trace.clear();
   console = std::make_unique<Console>(&view, dir_.string());
   console->BitBtn1Click();
   console->FormClose();  // the window's close event after Exit: harmless
@@ -203,6 +206,7 @@ TEST_F(ConsoleTest, ClosingBeforeStartupTouchesNoController) {
   EXPECT_EQ(view.closes, 1);
   EXPECT_TRUE(trace.empty());
   EXPECT_EQ(console->controllerCount(), 0);
+  EXPECT_NE(VekNoOp(1), 0);  // no VekShutdown: it is still open
 }
 
 TEST_F(ConsoleTest, HelpOpensTheDocumentOrSaysItIsMissing) {

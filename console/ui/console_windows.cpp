@@ -74,7 +74,10 @@ void SetTimer(QTimer& timer, const TimerState& state, bool allowed) {
 
 }  // namespace
 
-ConsoleWindows::ConsoleWindows() { VekSetMessageHandler(&RouteMessage, this); }
+ConsoleWindows::ConsoleWindows() {
+  inputWatch_.Watch({&MainForm, &HomeForm});  // homing's own windows
+  VekSetMessageHandler(&RouteMessage, this);
+}
 
 ConsoleWindows::~ConsoleWindows() {
   VekSetMessageHandler(nullptr, nullptr);
@@ -164,8 +167,19 @@ void ConsoleWindows::MirrorWindows(const Controls& c) {
   } else if (!homing && HomeForm.isVisible()) {
     HomeForm.hide();
   }
-  inputWatch_.SetArmed(homing);
+  ArmWatch(homing);
 }
+
+void ConsoleWindows::ArmWatch(bool armed) { inputWatch_.SetArmed(armed && modalsOpen_ == 0); }
+
+ConsoleWindows::ModalScope::ModalScope(ConsoleWindows& windows) : windows_(windows) {
+  windows_.LoseJogCapture();
+  ++windows_.modalsOpen_;
+  windows_.inputWatch_.SetArmed(false);
+}
+
+// The watch stays off; homing's next poll arms it again.
+ConsoleWindows::ModalScope::~ModalScope() { --windows_.modalsOpen_; }
 
 void ConsoleWindows::SetCursor(Cursor cursor) {
   if (cursor == cursor_) return;
@@ -180,17 +194,17 @@ void ConsoleWindows::LoseJogCapture() {
 }
 
 void ConsoleWindows::ShowMessage(const char* text, bool isError) {
-  LoseJogCapture();
+  const ModalScope modal(*this);
   ShowMessageBox(text, isError);
 }
 
 Answer ConsoleWindows::AskYesNoCancel(const char* text) {
-  LoseJogCapture();
+  const ModalScope modal(*this);
   return AskYesNoCancelBox(text);
 }
 
 std::optional<std::string> ConsoleWindows::ChooseProgramFile() {
-  LoseJogCapture();
+  const ModalScope modal(*this);
   // No filter and no initial folder; a typed name without extension gets ".txt". The
   // file need not exist: the loader reports a file it cannot open.
   QFileDialog dialog(&MainForm);
@@ -216,6 +230,6 @@ void ConsoleWindows::CloseMainWindow() {
 }
 
 bool ConsoleWindows::PollInput() {
-  inputWatch_.SetArmed(true);
+  ArmWatch(true);
   return inputWatch_.Poll();
 }

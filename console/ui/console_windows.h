@@ -32,7 +32,8 @@ class ConsoleWindows : public ConsoleView {
   void CloseMainWindow() override;
   bool PollInput() override;
 
-  // A message from the controller library: a held jog button loses the mouse first.
+  // A message from the controller library: a held jog button loses the mouse first, and
+  // homing's watch is off while the box is open.
   void ShowMessage(const char* text, bool isError);
   bool inputWatchArmed() const { return inputWatch_.armed(); }
 
@@ -41,8 +42,23 @@ class ConsoleWindows : public ConsoleView {
   void MirrorTimers(const Controls& controls);
   void MirrorWindows(const Controls& controls);
   void LoseJogCapture();
+  // Arms homing's watch unless a modal box or dialog is open: those need their input.
+  void ArmWatch(bool armed);
+
+  // A modal box or dialog open for the life of the scope: the watch is off meanwhile.
+  class ModalScope {
+   public:
+    explicit ModalScope(ConsoleWindows& windows);
+    ~ModalScope();
+    ModalScope(const ModalScope&) = delete;
+    ModalScope& operator=(const ModalScope&) = delete;
+
+   private:
+    ConsoleWindows& windows_;
+  };
 
   InputWatch inputWatch_;
+  int modalsOpen_ = 0;
   Cursor cursor_ = Cursor::Default;
   int selectRequestsApplied_ = 0;
   bool mainShown_ = false;

@@ -1,10 +1,17 @@
-// Homing's abort poll: an application event filter armed while the homing notice shows.
+// Homing's abort poll: an application event filter armed while the homing notice shows,
+// acting only on the events of the watched windows.
 #include "console/ui/input_watch.h"
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QWindow>
 
 InputWatch::~InputWatch() { SetArmed(false); }
+
+void InputWatch::Watch(std::initializer_list<QWidget*> windows) {
+  windows_.clear();
+  for (QWidget* window : windows) windows_.append(window);
+}
 
 void InputWatch::SetArmed(bool armed) {
   if (armed == armed_) return;
@@ -25,6 +32,27 @@ bool InputWatch::Poll() {
   return pressed;
 }
 
+// An event reaches a window's native surface first, then one of its widgets; shortcuts
+// and actions go to objects owned by a widget.
+bool InputWatch::Watches(const QObject* target) const {
+  for (const QObject* object = target; object; object = object->parent()) {
+    if (object->isWidgetType()) {
+      const QWidget* window = static_cast<const QWidget*>(object)->window();
+      for (const QPointer<QWidget>& watched : windows_) {
+        if (watched == window) return true;
+      }
+      return false;
+    }
+    if (object->isWindowType()) {
+      for (const QPointer<QWidget>& watched : windows_) {
+        if (watched && watched->windowHandle() == object) return true;
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
 bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
@@ -34,6 +62,7 @@ bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::NonClientAreaMouseButtonDblClick:
     case QEvent::TouchBegin:
     case QEvent::Shortcut:  // a key taken by a shortcut never arrives as a key press
+      if (!Watches(watched)) break;
       pressed_ = true;
       return true;
     case QEvent::KeyRelease:
@@ -42,13 +71,17 @@ bool InputWatch::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::ShortcutOverride:
     case QEvent::TouchEnd:
     case QEvent::Wheel:  // no key or button, so no abort; but it would move the track bar
+      if (!Watches(watched)) break;
       return true;
     case QEvent::Close:
-      // A request to close a window; the program disarms the watch before it closes one.
+      // A request to close a homing window; the program disarms the watch before it
+      // closes one itself.
+      if (!Watches(watched)) break;
       pressed_ = true;
       event->ignore();
       return true;
     default:
-      return QObject::eventFilter(watched, event);
+      break;
   }
+  return QObject::eventFilter(watched, event);
 }

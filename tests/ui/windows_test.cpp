@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -41,6 +42,7 @@ class BoxAnswerer : public QObject {
   std::function<void()> afterQuestion;  // runs once the question has been answered
   QString programFile;
   int dialogs = 0;
+  bool messagesByOperator = false;  // leave message boxes to the test's own input
 
  private:
   void Answer() {
@@ -52,7 +54,7 @@ class BoxAnswerer : public QObject {
         questionTitle = box->windowTitle();
         box->button(questionAnswer)->click();
         if (afterQuestion) QTimer::singleShot(0, afterQuestion);
-      } else {
+      } else if (!messagesByOperator) {
         texts << box->text();
         box->button(QMessageBox::Ok)->click();
       }
@@ -68,12 +70,12 @@ class BoxAnswerer : public QObject {
 
 // The windows, the console logic reading machine/'s configuration, and the events wired.
 struct Rig {
-  explicit Rig(bool instantMoves = false) {
+  explicit Rig(bool instantMoves = false, const QString& configDir = TANDO_MACHINE_DIR) {
     vekbus::SimConfig sim;
     sim.clock = vekbus::Clock::Virtual;
     sim.instantMoves = instantMoves;
     vekbus::SimConfigure(sim);
-    console = std::make_unique<Console>(&windows, TANDO_MACHINE_DIR);
+    console = std::make_unique<Console>(&windows, configDir.toStdString());
     wiring = WireEvents(windows, *console);
     windows.ControlsChanged(console->controls());
   }
@@ -138,6 +140,76 @@ struct Rig {
   std::unique_ptr<QObject> wiring;
 };
 
+// machine/'s two files copied into dir, the configuration with each change's first text
+// replaced by its second; returns dir's path.
+QString MachineFiles(const QTemporaryDir& dir, const QList<QPair<QByteArray, QByteArray>>& changes) {
+  for (const QString name : {"tando.ini", "tando.tll"}) {
+    QFile from(QString(TANDO_MACHINE_DIR) + "/" + name);
+    if (!from.open(QIODevice::ReadOnly)) return {};
+    QByteArray text = from.readAll();
+    if (name == "tando.ini") {
+      for (const auto& [was, now] : changes) {
+        if (!text.contains(was)) return {};
+        text.replace(was, now);
+      }
+    }
+    QFile to(dir.filePath(name));
+    if (!to.open(QIODevice::WriteOnly) || to.write(text) != text.size()) return {};
+  }
+  return dir.path();
+}
+
+// Acknowledges every message box as an operator would, with real input on the box's
+// window: a key ("Return", "Space", "Escape"), "click" on OK, or "close" (the window
+// manager's close request). A box that is still open two seconds after its input is
+// hidden by the test instead and counts as hung, so a swallowed input fails the test
+// rather than hanging it.
+class Operator : public QObject {
+ public:
+  explicit Operator(const QString& input) : input_(input) {
+    timer_.setInterval(10);
+    connect(&timer_, &QTimer::timeout, this, &Operator::Look);
+    timer_.start();
+  }
+
+  QStringList texts;  // every box, in order
+  bool hung = false;
+
+ private:
+  void Look() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->standardButtons() != QMessageBox::Ok) return;
+    if (box != acted_) {
+      acted_ = box;
+      texts << box->text();
+      since_.start();
+      Acknowledge(box);
+    } else if (since_.elapsed() > 2000) {
+      hung = true;
+      box->hide();  // ends its loop without a close event, which a watch could take
+    }
+  }
+
+  void Acknowledge(QMessageBox* box) {
+    QWindow* window = box->windowHandle();
+    if (input_ == "click") {
+      QAbstractButton* ok = box->button(QMessageBox::Ok);
+      QTest::mouseClick(window, Qt::LeftButton, {}, ok->mapTo(box, ok->rect().center()));
+    } else if (input_ == "close") {
+      QCloseEvent close;
+      QApplication::sendEvent(window, &close);
+    } else {
+      const int key = QMetaEnum::fromType<Qt::Key>().keyToValue(("Key_" + input_).toLatin1());
+      QTest::keyClick(window, static_cast<Qt::Key>(key));
+    }
+  }
+
+  QString input_;
+  QPointer<QMessageBox> acted_;
+  QElapsedTimer since_;
+  QTimer timer_;
+};
+
 int PixelSize(QWidget* widget) {
   widget->ensurePolished();
   return widget->font().pixelSize();
@@ -154,6 +226,8 @@ class WindowsTest : public QObject {
   void startupHomesAndReachesSupervisor();
   void keyPressAbortsHoming();
   void homingPollLetsNoOtherInputThrough();
+  void homingFailureIsAcknowledged_data();
+  void homingFailureIsAcknowledged();
   void programRunFollowsListing();
   void messagesAppearInBoxes();
   void spinnersStopAtTheirLimits_data();
@@ -372,6 +446,44 @@ void WindowsTest::homingPollLetsNoOtherInputThrough() {
   QVERIFY(!rig.windows.PollInput());
   QCOMPARE(bar->value(), position);
   QCOMPARE(rig.console->controls().JogTrackBar.position, position);
+}
+
+void WindowsTest::homingFailureIsAcknowledged_data() {
+  QTest::addColumn<QString>("fault");
+  QTest::addColumn<QString>("input");
+  QTest::addColumn<QString>("message");
+  const char* failed = "Homing procedure failed!";
+  for (const char* input : {"Return", "Space", "Escape", "click", "close"}) {
+    QTest::addRow("servo trips, %s", input) << "servo" << input << failed;
+  }
+  QTest::newRow("controller silent, Return") << "silent" << "Return" << "VEK Communications Error!";
+  QTest::newRow("controller silent, click") << "silent" << "click" << "VEK Communications Error!";
+}
+
+// A failure during homing shows its message while homing's watch is armed: the operator
+// must be able to acknowledge it with the keyboard, the mouse or the window's close
+// request, after which the program closes. An error limit of one count trips Z's servo as
+// soon as its search moves (fast enough to lag by more than a count); a silent Z
+// controller stops the network.
+void WindowsTest::homingFailureIsAcknowledged() {
+  QFETCH(QString, fault);
+  QFETCH(QString, input);
+  QFETCH(QString, message);
+  QTemporaryDir machine;
+  const QString dir = MachineFiles(machine, {{"zel: 4000", "zel: 1"}, {"zmaxvel: 1.0", "zmaxvel: 4.0"}});
+  QVERIFY(!dir.isEmpty());
+  Rig rig(/*instantMoves=*/false, fault == "servo" ? dir : QString(TANDO_MACHINE_DIR));
+  rig.boxes.messagesByOperator = true;
+  if (fault == "silent") rig.boxes.afterQuestion = [] { vekbus::SimSetSilent(3, true); };
+  Operator person(input);
+
+  QVERIFY(!rig.StartUp(QMessageBox::Yes));
+  QVERIFY2(!person.hung, qPrintable(person.texts.join('|')));
+  QCOMPARE(person.texts.first(), QString("Please turn on Servo Controller Power"));
+  QCOMPARE(person.texts.last(), message);
+  QVERIFY(rig.windows.MainForm.closed());
+  QVERIFY(!rig.windows.inputWatchArmed());
+  QCOMPARE(rig.run().homed, 0);
 }
 
 // A program loaded through the file dialog and run: the listing keeps the current line in

@@ -13,6 +13,7 @@
 
 #include "console/ui/jog_button.h"
 #include "console/ui/message_boxes.h"
+#include "console/ui/text_room.h"
 #include "vekbus/vekbus.h"
 
 namespace {
@@ -20,6 +21,9 @@ namespace {
 void RouteMessage(const char* text, int isError, void* user) {
   static_cast<ConsoleWindows*>(user)->ShowMessage(text, isError != 0);
 }
+
+constexpr int kPositionPixels = 32;         // the position displays' font size in the form
+constexpr int kSmallestPositionPixels = 8;  // below this a display would be unreadable
 
 void CentreOnScreen(QWidget& window) {
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -35,11 +39,17 @@ void SetText(QLineEdit* edit, const QString& text) {
   edit->setText(text);
 }
 
-void SetDisplay(QLineEdit* edit, const DisplayState& display) {
-  SetText(edit, QString::fromLatin1(display.text));
-  const QString sheet = display.colour == DisplayColour::Silver
-                            ? QString("background-color: #%1;").arg(kSilverRgb, 6, 16, QChar('0'))
-                            : QString();
+// A read-only display: its text from the start (the sign first, should it ever not fit),
+// its colour, and fontRule (empty: the form's font).
+void SetDisplay(QLineEdit* edit, const DisplayState& display, const QString& fontRule = {}) {
+  if (edit->text() != QLatin1String(display.text)) {
+    SetText(edit, QString::fromLatin1(display.text));
+    edit->home(false);
+  }
+  QString sheet = display.colour == DisplayColour::Silver
+                      ? QString("background-color: #%1;").arg(kSilverRgb, 6, 16, QChar('0'))
+                      : QString();
+  sheet += fontRule;
   if (edit->styleSheet() != sheet) edit->setStyleSheet(sheet);
 }
 
@@ -93,9 +103,7 @@ void ConsoleWindows::ControlsChanged(const Controls& controls) {
 
 void ConsoleWindows::MirrorMainForm(const Controls& c) {
   Ui::TMainForm& ui = MainForm.ui;
-  SetDisplay(ui.XPosEdit, c.XPosEdit);
-  SetDisplay(ui.YPosEdit, c.YPosEdit);
-  SetDisplay(ui.ZPosEdit, c.ZPosEdit);
+  MirrorPositions(c);
   SetChecked(ui.MachineRB, c.MachineRB.checked);
   SetChecked(ui.ProgramRB, c.ProgramRB.checked);
   SetChecked(ui.XOnCB, c.XOnCB.checked);
@@ -133,6 +141,24 @@ void ConsoleWindows::MirrorMainForm(const Controls& c) {
     ui.ImmediateEdit->setSelection(start, std::min(c.ImmediateEdit.selectLength, size - start));
   }
   ui.GList->SetRows(c.GList.rows, c.GList.count, c.GList.selectedRow);
+}
+
+// Every position shows whole, sign included: when a text outgrows its field at the form's
+// font size, the three displays share the largest smaller size at which all fit.
+void ConsoleWindows::MirrorPositions(const Controls& c) {
+  Ui::TMainForm& ui = MainForm.ui;
+  const std::pair<QLineEdit*, const DisplayState*> displays[] = {
+      {ui.XPosEdit, &c.XPosEdit}, {ui.YPosEdit, &c.YPosEdit}, {ui.ZPosEdit, &c.ZPosEdit}};
+  bool textChanged = false;
+  for (const auto& [edit, state] : displays) textChanged |= edit->text() != QLatin1String(state->text);
+  if (textChanged) {
+    const int size = FittingPixelSize({{ui.XPosEdit, QString::fromLatin1(c.XPosEdit.text)},
+                                       {ui.YPosEdit, QString::fromLatin1(c.YPosEdit.text)},
+                                       {ui.ZPosEdit, QString::fromLatin1(c.ZPosEdit.text)}},
+                                      kPositionPixels, kSmallestPositionPixels);
+    positionFont_ = size < kPositionPixels ? QString("font-size: %1px;").arg(size) : QString();
+  }
+  for (const auto& [edit, state] : displays) SetDisplay(edit, *state, positionFont_);
 }
 
 void ConsoleWindows::MirrorTimers(const Controls& c) {

@@ -39,6 +39,7 @@ class ConsoleWindows : public ConsoleView {
 
  private:
   void MirrorMainForm(const Controls& controls);
+  void MirrorPositions(const Controls& controls);
   void MirrorTimers(const Controls& controls);
   void MirrorWindows(const Controls& controls);
   void LoseJogCapture();
@@ -59,6 +60,7 @@ class ConsoleWindows : public ConsoleView {
 
   InputWatch inputWatch_;
   int modalsOpen_ = 0;
+  QString positionFont_;  // style rule fitting the position texts; empty: the form's size
   Cursor cursor_ = Cursor::Default;
   int selectRequestsApplied_ = 0;
   bool mainShown_ = false;

@@ -228,6 +228,8 @@ class WindowsTest : public QObject {
   void homingPollLetsNoOtherInputThrough();
   void homingFailureIsAcknowledged_data();
   void homingFailureIsAcknowledged();
+  void positionsShowWhole_data();
+  void positionsShowWhole();
   void programRunFollowsListing();
   void messagesAppearInBoxes();
   void spinnersStopAtTheirLimits_data();
@@ -484,6 +486,45 @@ void WindowsTest::homingFailureIsAcknowledged() {
   QVERIFY(rig.windows.MainForm.closed());
   QVERIFY(!rig.windows.inputWatchArmed());
   QCOMPARE(rig.run().homed, 0);
+}
+
+void WindowsTest::positionsShowWhole_data() {
+  QTest::addColumn<QString>("format");
+  QTest::addColumn<double>("value");
+  QTest::newRow("-1234.567") << "%8.3f" << -1234.567;
+  QTest::newRow("-99999.999") << "%8.3f" << -99999.999;
+  QTest::newRow("-89.9999") << "%8.4f" << -89.9999;
+  QTest::newRow("-99999.9999") << "%8.4f" << -99999.9999;
+}
+
+// A position wider than its display still shows whole, sign included, on every display;
+// the form's font size returns with narrower values.
+void WindowsTest::positionsShowWhole() {
+  QFETCH(QString, format);
+  QFETCH(double, value);
+  Rig rig;
+  Controls wide = rig.console->controls();
+  std::snprintf(wide.XPosEdit.text, sizeof wide.XPosEdit.text, format.toLatin1(), value);
+  std::snprintf(wide.ZPosEdit.text, sizeof wide.ZPosEdit.text, format.toLatin1(), 1.0);
+  rig.windows.ControlsChanged(wide);
+  for (QLineEdit* edit : {rig.ui().XPosEdit, rig.ui().YPosEdit, rig.ui().ZPosEdit}) {
+    // With the caret at the end the edit scrolls as far as its text requires.
+    edit->end(false);
+    edit->grab();
+    const int middle = edit->height() / 2;
+    QVERIFY2(edit->cursorPositionAt({0, middle}) == 0, qPrintable(edit->text()));
+    QVERIFY2(edit->cursorPositionAt({edit->width() - 1, middle}) == edit->text().size(),
+             qPrintable(edit->text()));
+    QVERIFY(edit->font().bold());
+    QCOMPARE(PixelSize(edit), PixelSize(rig.ui().XPosEdit));
+  }
+  QCOMPARE(rig.ui().XPosEdit->text(), QString::asprintf(format.toLatin1(), value));
+  QVERIFY(rig.ui().XPosEdit->text().startsWith('-'));
+  QVERIFY(PixelSize(rig.ui().XPosEdit) >= 16);
+
+  rig.windows.ControlsChanged(rig.console->controls());
+  QCOMPARE(PixelSize(rig.ui().XPosEdit), 32);
+  QCOMPARE(rig.ui().XPosEdit->styleSheet(), rig.ui().YPosEdit->styleSheet());
 }
 
 // A program loaded through the file dialog and run: the listing keeps the current line in

@@ -11,7 +11,8 @@ void ShowMessageBox(const char* text, bool isError) {
 }
 
 Answer AskYesNoCancelBox(const char* text) {
-  QMessageBox box(QMessageBox::Question, "", QString::fromLocal8Bit(text),
+  // A blank title: given an empty one, the windowing system shows the program's name.
+  QMessageBox box(QMessageBox::Question, " ", QString::fromLocal8Bit(text),
                   QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
   box.setObjectName("QuestionBox");
   box.setDefaultButton(QMessageBox::Yes);

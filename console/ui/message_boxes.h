@@ -8,7 +8,7 @@
 
 // A message with an OK button; returns once the operator has acknowledged it.
 void ShowMessageBox(const char* text, bool isError);
-// Yes, No and Cancel, an empty title and no owner window. Closing the box answers Cancel.
+// Yes, No and Cancel, a blank title and no owner window. Closing the box answers Cancel.
 Answer AskYesNoCancelBox(const char* text);
 
 #endif

@@ -1,12 +1,15 @@
 // Up-down spinner: the two arrow buttons stacked, the upper one raising the position.
 #include "console/ui/up_down.h"
 
+#include <QKeyEvent>
+#include <QPainter>
 #include <QToolButton>
 
 #include <algorithm>
 
 UpDown::UpDown(QWidget* parent)
     : QWidget(parent), up_(new QToolButton(this)), down_(new QToolButton(this)) {
+  setFocusPolicy(Qt::StrongFocus);
   up_->setObjectName("up");
   down_->setObjectName("down");
   up_->setArrowType(Qt::UpArrow);
@@ -40,8 +43,43 @@ void UpDown::Step(int delta) {
   emit Clicked(delta > 0 ? Up : Down);
 }
 
+// The buttons leave a one-pixel margin for the focus frame.
 void UpDown::resizeEvent(QResizeEvent*) {
-  const int upper = height() / 2;
-  up_->setGeometry(0, 0, width(), upper);
-  down_->setGeometry(0, upper, width(), height() - upper);
+  const QRect inside = rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
+  const int upper = inside.height() / 2;
+  up_->setGeometry(inside.x(), inside.y(), inside.width(), upper);
+  down_->setGeometry(inside.x(), inside.y() + upper, inside.width(), inside.height() - upper);
+}
+
+// A held key repeats its step, as a held button does.
+void UpDown::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+      Step(+1);
+      break;
+    case Qt::Key_Down:
+      Step(-1);
+      break;
+    default:
+      QWidget::keyPressEvent(event);
+      return;
+  }
+  event->accept();
+}
+
+void UpDown::paintEvent(QPaintEvent*) {
+  if (!hasFocus()) return;
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::Highlight));
+  painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void UpDown::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();
+}
+
+void UpDown::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }

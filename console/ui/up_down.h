@@ -1,6 +1,8 @@
 // Up-down spinner: two arrow buttons that step a position between a minimum and a maximum,
 // without wrapping. It reports a click only when the position really moved, as a click of
-// the button whose direction it moved; a click against either end reports nothing.
+// the button whose direction it moved; a click against either end reports nothing. It takes
+// the keyboard focus (Tab or a click): Up and Down then step it as its buttons do, and a
+// frame in the focus colour shows that it has the focus.
 #ifndef CONSOLE_UI_UP_DOWN_H
 #define CONSOLE_UI_UP_DOWN_H
 
@@ -36,9 +38,15 @@ class UpDown : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void Step(int delta);
+
+  static constexpr int kFrame = 1;  // pixels around the buttons for the focus frame
 
   QToolButton* up_;
   QToolButton* down_;

@@ -5,6 +5,11 @@
 #include <QtTest>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRadioButton>
+#include <QStyleOption>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -210,6 +215,50 @@ class Operator : public QObject {
   QTimer timer_;
 };
 
+// Where a control draws its caption and how much room the caption needs there; an empty
+// room for a control without a caption.
+struct CaptionFit {
+  QRect room;
+  QRect needed;
+};
+
+CaptionFit FitOfCaption(QWidget* widget) {
+  widget->ensurePolished();
+  QStyle* style = widget->style();
+  const QFontMetrics metrics = widget->fontMetrics();
+  if (auto* label = qobject_cast<QLabel*>(widget)) {
+    const QRect room = label->contentsRect().adjusted(label->margin(), label->margin(),
+                                                      -label->margin(), -label->margin());
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    return {room, metrics.boundingRect(room, flags, label->text())};
+  }
+  if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+    if (box->title().isEmpty()) return {};
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.text = box->title();
+    option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+    option.textAlignment = box->alignment();
+    const QRect room = style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, box);
+    return {room, metrics.boundingRect(room, Qt::AlignCenter, box->title())};
+  }
+  auto* button = qobject_cast<QAbstractButton*>(widget);
+  if (!button || button->text().isEmpty() || qobject_cast<QToolButton*>(widget)) return {};
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.text = button->text();
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+  if (qobject_cast<QCheckBox*>(button)) contents = QStyle::SE_CheckBoxContents;
+  if (qobject_cast<QRadioButton*>(button)) contents = QStyle::SE_RadioButtonContents;
+  QRect room = style->subElementRect(contents, &option, button);
+  if (contents == QStyle::SE_PushButtonContents && !button->icon().isNull()) {
+    room.setLeft(room.left() + button->iconSize().width() + 4);  // the icon and its gap
+  }
+  return {room, metrics.boundingRect(room, Qt::AlignCenter, button->text())};
+}
+
 int PixelSize(QWidget* widget) {
   widget->ensurePolished();
   return widget->font().pixelSize();
@@ -223,6 +272,7 @@ class WindowsTest : public QObject {
  private slots:
   void windowsAtStart();
   void escapeEndsProgram();
+  void captionsAreWhole();
   void startupHomesAndReachesSupervisor();
   void keyPressAbortsHoming();
   void homingPollLetsNoOtherInputThrough();
@@ -232,6 +282,7 @@ class WindowsTest : public QObject {
   void positionsShowWhole();
   void programRunFollowsListing();
   void messagesAppearInBoxes();
+  void keyboardFollowsReadingOrder();
   void spinnersStopAtTheirLimits_data();
   void spinnersStopAtTheirLimits();
   void jogButtonsPressAndRelease_data();
@@ -346,6 +397,27 @@ void WindowsTest::windowsAtStart() {
   QCOMPARE(homing.ui.Label2->text(), QString("Hit any key or mouse button to abort..."));
 }
 
+// Every caption of every window fits where its control draws it.
+void WindowsTest::captionsAreWhole() {
+  Rig rig;
+  rig.windows.HomeForm.show();
+  QStringList clipped;
+  for (QWidget* window : {static_cast<QWidget*>(&rig.windows.MainForm),
+                          static_cast<QWidget*>(&rig.windows.WarningForm),
+                          static_cast<QWidget*>(&rig.windows.HomeForm)}) {
+    for (QWidget* control : window->findChildren<QWidget*>()) {
+      const CaptionFit fit = FitOfCaption(control);
+      if (!fit.room.isEmpty() && !fit.room.contains(fit.needed)) {
+        clipped << QString("%1: needs %2x%3, has %4x%5")
+                       .arg(control->objectName())
+                       .arg(fit.needed.width()).arg(fit.needed.height())
+                       .arg(fit.room.width()).arg(fit.room.height());
+      }
+    }
+  }
+  QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join("; ")));
+}
+
 // Esc presses Exit before start-up: the window closes without the network ever opening.
 void WindowsTest::escapeEndsProgram() {
   Rig rig;
@@ -378,7 +450,8 @@ void WindowsTest::startupHomesAndReachesSupervisor() {
   QVERIFY(rig.StartUp(QMessageBox::Yes, /*waitForTimer=*/true));
   QCOMPARE(rig.boxes.texts, QStringList{"Please turn on Servo Controller Power"});
   QCOMPARE(rig.boxes.questions, QStringList{"Do you want to execute the homing procedure?"});
-  QCOMPARE(rig.boxes.questionTitle, QString());
+  // Blank: the windowing system would show the program's name for an empty title.
+  QVERIFY(!rig.boxes.questionTitle.isEmpty() && rig.boxes.questionTitle.trimmed().isEmpty());
   QVERIFY(noticeShownWhileHoming);
   QCOMPARE(cursorWhileHoming, Qt::BusyCursor);  // arrow with hourglass
   QVERIFY(!QApplication::overrideCursor());
@@ -609,6 +682,55 @@ void WindowsTest::messagesAppearInBoxes() {
     QVERIFY2(rig.boxes.texts == QStringList{c.message}, c.action);
   }
   QDir::setCurrent(home);
+}
+
+// Tab walks the main window in reading order and passes the read-only displays (and the
+// mouse-only jog buttons) by; a spinner with the focus steps its override with Up and
+// Down, through the console's own handler.
+void WindowsTest::keyboardFollowsReadingOrder() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  QWindow* window = rig.windows.MainForm.windowHandle();
+  rig.ui().XOrgButton->setFocus();
+  QStringList visited;
+  do {
+    visited << QApplication::focusWidget()->objectName();
+    QTest::keyClick(window, Qt::Key_Tab);
+  } while (QApplication::focusWidget() != rig.ui().XOrgButton && visited.size() < 60);
+  const QStringList expected = {
+      "XOrgButton", "XOnCB", "YOrgButton", "YOnCB", "ZOrgButton", "ZOnCB",
+      "MachineRB",  // the pair of radio buttons is one stop; the arrow keys choose in it
+      "SetOrgButton", "AllOnButton", "AllOffButton", "JogTrackBar",
+      "ImmediateEdit", "ExecuteButton", "StartButton", "StepButton", "StopButton",
+      "ResetButton", "OpenButton",
+      "FeedrateUD", "RapidUD", "ContouringCB", "FeedholdButton", "ResumeButton",
+      "AbortButton", "HelpButton", "BitBtn1"};
+  QCOMPARE(visited.join(" "), expected.join(" "));
+
+  struct Step {
+    UpDown* spinner;
+    Qt::Key key;
+    const char* feed;
+    const char* rapid;
+  };
+  const Step steps[] = {
+      {rig.ui().FeedrateUD, Qt::Key_Up, "110%", "100%"},
+      {rig.ui().FeedrateUD, Qt::Key_Down, "100%", "100%"},
+      {rig.ui().FeedrateUD, Qt::Key_Down, "90%", "100%"},
+      {rig.ui().RapidUD, Qt::Key_Up, "90%", "100%"},  // already at its top
+      {rig.ui().RapidUD, Qt::Key_Down, "90%", "90%"},
+  };
+  const Controls& logic = rig.console->controls();
+  for (const Step& step : steps) {
+    step.spinner->setFocus();
+    QTest::keyClick(window, step.key);
+    QCOMPARE(rig.ui().FeedrateEdit->text(), QString(step.feed));
+    QCOMPARE(rig.ui().RapidEdit->text(), QString(step.rapid));
+    QCOMPARE(QString(logic.FeedrateEdit.text), QString(step.feed));
+    QCOMPARE(QString(logic.RapidEdit.text), QString(step.rapid));
+  }
+  QCOMPARE(rig.console->session().interp.feedOverride, 90);
+  QCOMPARE(rig.console->session().interp.rapidOverride, 90);
 }
 
 void WindowsTest::spinnersStopAtTheirLimits_data() {

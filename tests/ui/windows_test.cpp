@@ -468,9 +468,9 @@ void WindowsTest::startupHomesAndReachesSupervisor() {
   QVERIFY(rig.TickUntil([&] { return rig.ui().StartButton->isEnabled(); }, 10));
   rig.ui().MachineRB->click();
   rig.Tick();
-  // 0.1 inside the limits, truncated to whole counts: 11.9 x 2000 in single precision is
-  // 23799.9992, so X stands at 23799 counts.
-  QCOMPARE(rig.ui().XPosEdit->text(), QString(" 11.8995"));
+  // 0.1 inside the limits: 11.9 x 2000 in single precision is 23799.9992, within rounding
+  // of a whole count, so X stands at 23800 counts.
+  QCOMPARE(rig.ui().XPosEdit->text(), QString(" 11.9000"));
   QCOMPARE(rig.ui().ZPosEdit->text(), QString("  0.4000"));
 
   QVERIFY(rig.console->networkOpen());

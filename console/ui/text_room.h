@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QString>
 
+#include <initializer_list>
 #include <utility>
 
 // Pixels of text the field shows from its left edge without scrolling.

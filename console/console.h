@@ -33,6 +33,7 @@ class Console {
   Session& session() { return session_; }
   const Session& session() const { return session_; }
   const char* positionFormat() const { return positionFormat_; }
+  const std::string& configDir() const { return configDir_; }  // empty: the working directory
   int controllerCount() const { return controllerCount_; }  // result of the last VekInit
   bool networkOpen() const { return controllerCount_ == kAxes && !networkShutDown_; }
 

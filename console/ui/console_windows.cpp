@@ -10,6 +10,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 #include "console/ui/jog_button.h"
 #include "console/ui/message_boxes.h"
@@ -99,6 +100,7 @@ void ConsoleWindows::ControlsChanged(const Controls& controls) {
   MirrorTimers(controls);
   SetCursor(controls.cursor);
   MirrorWindows(controls);
+  if (mirrored) mirrored(controls);
 }
 
 void ConsoleWindows::MirrorMainForm(const Controls& c) {
@@ -230,6 +232,11 @@ Answer ConsoleWindows::AskYesNoCancel(const char* text) {
 }
 
 std::optional<std::string> ConsoleWindows::ChooseProgramFile() {
+  if (nextProgram_) {
+    chosenProgram_ = *std::exchange(nextProgram_, std::nullopt);
+    ++programChoices_;
+    return chosenProgram_;
+  }
   const ModalScope modal(*this);
   // No filter and no initial folder; a typed name without extension gets ".txt". The
   // file need not exist: the loader reports a file it cannot open.
@@ -240,7 +247,9 @@ std::optional<std::string> ConsoleWindows::ChooseProgramFile() {
   dialog.setDefaultSuffix("txt");
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList files = dialog.selectedFiles();
-  return files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
+  chosenProgram_ = files.isEmpty() ? std::string() : files.first().toLocal8Bit().toStdString();
+  ++programChoices_;
+  return chosenProgram_;
 }
 
 bool ConsoleWindows::OpenDocument(const char* path) {

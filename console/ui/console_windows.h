@@ -7,6 +7,9 @@
 #ifndef CONSOLE_UI_CONSOLE_WINDOWS_H
 #define CONSOLE_UI_CONSOLE_WINDOWS_H
 
+#include <functional>
+#include <string>
+
 #include "console/console_view.h"
 #include "console/ui/home_form.h"
 #include "console/ui/input_watch.h"
@@ -37,6 +40,14 @@ class ConsoleWindows : public ConsoleView {
   void ShowMessage(const char* text, bool isError);
   bool inputWatchArmed() const { return inputWatch_.armed(); }
 
+  // The next file dialog is skipped and answers path (a program given on the command line).
+  void ChooseNextProgram(std::string path) { nextProgram_ = std::move(path); }
+  // The file chosen last, and how many have been chosen: the preview follows each Open.
+  const std::string& chosenProgram() const { return chosenProgram_; }
+  int programChoices() const { return programChoices_; }
+  // Called once the windows mirror new controls (the preview's live position).
+  std::function<void(const Controls&)> mirrored;
+
  private:
   void MirrorMainForm(const Controls& controls);
   void MirrorPositions(const Controls& controls);
@@ -64,6 +75,9 @@ class ConsoleWindows : public ConsoleView {
   Cursor cursor_ = Cursor::Default;
   int selectRequestsApplied_ = 0;
   bool mainShown_ = false;
+  std::optional<std::string> nextProgram_;
+  std::string chosenProgram_;
+  int programChoices_ = 0;
 };
 
 #endif

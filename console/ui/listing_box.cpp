@@ -12,12 +12,28 @@ ListingBox::ListingBox(QWidget* parent) : QFrame(parent) {
 }
 
 void ListingBox::SetRows(const char* const* rows, int count, int selectedRow) {
-  count_ = std::clamp(count, 0, kRows);
+  const int fresh = std::clamp(count, 0, kRows);
+  bool changed = fresh != count_;
+  count_ = fresh;
   for (int i = 0; i < kRows; ++i) {
     // The program is 8-bit text; Latin-1 shows every byte as one character.
-    rows_[i] = i < count_ && rows[i] ? QString::fromLatin1(rows[i]) : QString();
+    QString text = i < count_ && rows[i] ? QString::fromLatin1(rows[i]) : QString();
+    if (text != rows_[i]) {
+      rows_[i] = std::move(text);
+      changed = true;
+    }
   }
-  selected_ = selectedRow >= 0 && selectedRow < count_ ? selectedRow : -1;
+  const int selected = selectedRow >= 0 && selectedRow < count_ ? selectedRow : -1;
+  changed = changed || selected != selected_;
+  selected_ = selected;
+  if (changed) peeking_ = false;
+  update();
+}
+
+void ListingBox::Peek(const QStringList& rows, int markedRow) {
+  peek_ = rows.mid(0, kRows);
+  peekMarked_ = markedRow;
+  peeking_ = true;
   update();
 }
 
@@ -33,13 +49,18 @@ void ListingBox::paintEvent(QPaintEvent* event) {
   // Normal colours even though the control is disabled: it is a display, not greyed out.
   const QPalette& colours = palette();
   painter.fillRect(area, colours.color(QPalette::Active, QPalette::Base));
-  for (int row = 0; row < count_; ++row) {
+  const int rows = peeking_ ? static_cast<int>(peek_.size()) : count_;
+  for (int row = 0; row < rows; ++row) {
     const QRect line(area.left(), area.top() + row * kRowHeightPx, area.width(), kRowHeightPx);
-    const bool current = row == selected_;
-    if (current) painter.fillRect(line, colours.color(QPalette::Active, QPalette::Highlight));
+    const bool current = row == (peeking_ ? peekMarked_ : selected_);
+    // A peeked line is marked amber: it is not the line that Start runs.
+    if (current) {
+      painter.fillRect(line, peeking_ ? QColor(255, 200, 80)
+                                      : colours.color(QPalette::Active, QPalette::Highlight));
+    }
     painter.setPen(colours.color(QPalette::Active,
-                                 current ? QPalette::HighlightedText : QPalette::Text));
+                                 current && !peeking_ ? QPalette::HighlightedText : QPalette::Text));
     painter.drawText(line.adjusted(kTextIndentPx, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     rows_[row]);
+                     peeking_ ? peek_[row] : rows_[row]);
   }
 }

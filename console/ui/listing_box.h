@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QString>
+#include <QStringList>
 
 class ListingBox : public QFrame {
   Q_OBJECT
@@ -23,6 +24,12 @@ class ListingBox : public QFrame {
   int selectedRow() const { return selected_; }
   QString rowText(int row) const { return row >= 0 && row < count_ ? rows_[row] : QString(); }
 
+  // Shows other rows (a line the preview points at, in context) with one marked, until
+  // the console's listing changes; the console's own rows are kept meanwhile.
+  void Peek(const QStringList& rows, int markedRow);
+  bool peeking() const { return peeking_; }
+  QStringList peekRows() const { return peek_; }
+
   QSize sizeHint() const override;
 
  protected:
@@ -32,6 +39,9 @@ class ListingBox : public QFrame {
   QString rows_[kRows];
   int count_ = 0;
   int selected_ = -1;
+  bool peeking_ = false;
+  QStringList peek_;
+  int peekMarked_ = -1;
 };
 
 #endif

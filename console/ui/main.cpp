@@ -1,6 +1,7 @@
 // Tando: the operator console of a three-axis CNC machine. Creates the main window, the
 // caution notice and the hidden homing notice, hands every window event to the console
-// logic, and runs the message loop until the main window closes.
+// logic, and runs the message loop until the main window closes. A program named on the
+// command line is opened once start-up is done.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -9,6 +10,7 @@
 #include "console/console.h"
 #include "console/machine_folder.h"
 #include "console/ui/console_windows.h"
+#include "console/ui/preview_link.h"
 #include "console/ui/wiring.h"
 
 namespace {
@@ -44,6 +46,9 @@ int main(int argc, char** argv) {
     Console console(&windows, folder.configDir);
     console.SetInstalledGuide(InstalledGuide());
     const auto wiring = WireEvents(windows, console);
+    PreviewLink preview(windows, console);
+    // Tando PROGRAM: opened once start-up is done, as Open G-Code would.
+    if (app.arguments().size() > 1) preview.OpenWhenStarted(app.arguments().at(1));
     // Closing the main window ends the program once the running handler has returned.
     QObject::connect(&windows.MainForm, &TMainForm::Closing, &app, &QApplication::quit,
                      Qt::QueuedConnection);

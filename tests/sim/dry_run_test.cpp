@@ -394,6 +394,33 @@ TEST_F(TandoSim, AnotherPortInTheConfigurationStillRunsTheSimulatedMachine) {
   EXPECT_NEAR(o.json["time_s"].toDouble(), 23 * kTick, kTickSlack);
 }
 
+// --path: each block's move on the file's own line (empty lines counted), in program
+// coordinates; --tool makes a tool length active first, which the origin's Z includes.
+TEST_F(TandoSim, PathGivesEachBlocksMoveOnItsFileLine) {
+  Outcome check = Run("G00 X1 Y1 Z0\n\nG01 X2 F60\nG02 X3 Y0 I0 J-1\nM30\n", "--check --json --path");
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  QJsonArray path = check.json["path"].toArray();
+  ASSERT_EQ(path.size(), 3);
+  const int lines[] = {1, 3, 4};
+  const int rapid[] = {1, 0, 0};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(path[i].toArray()[0].toInt(), lines[i]);
+    EXPECT_EQ(path[i].toArray()[1].toInt(), rapid[i]);
+  }
+  QJsonArray arc = path[2].toArray();
+  EXPECT_EQ((arc.size() - 2) / 3, 1 + 18);  // a quarter turn in 5 degree chords
+  EXPECT_DOUBLE_EQ(arc[2].toDouble(), 2);
+  EXPECT_DOUBLE_EQ(arc[arc.size() - 3].toDouble(), 3);
+  EXPECT_FALSE(Run("G00 X1\n", "--check --json").json.contains("path"));  // only when asked
+
+  // Tool entry 2 is 1.25 long: Set All at machine Z 0 puts program zero 1.25 lower.
+  Outcome run = Run("G00 X1 Y1 Z0\nM30\n", "--json --path --no-home --tool 2 --origin 1,1,0");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ExpectPoint(run.json["final"].toObject()["machine"], 2, 2, 0, 1e-3, "final machine");
+  QJsonArray rapidMove = run.json["path"].toArray()[0].toArray();
+  EXPECT_DOUBLE_EQ(rapidMove[rapidMove.size() - 1].toDouble(), 0);  // program Z
+}
+
 TEST_F(TandoSim, BadSetUpExitsWithTwoAndSaysWhy) {
   struct Case {
     const char* options;

@@ -35,6 +35,14 @@ TEST(SimOptions, ReadsEveryOption) {
   EXPECT_FALSE(o.check);
 }
 
+TEST(SimOptions, ReadsToolEntryAndPath) {
+  SimOptions o;
+  std::string error;
+  ASSERT_TRUE(Parse({"--check", "--json", "--path", "--tool", "20", "part.nc"}, o, error)) << error;
+  EXPECT_EQ(o.toolOffset, 20);
+  EXPECT_TRUE(o.path);
+}
+
 TEST(SimOptions, DefaultsHomeAndAllowsADay) {
   SimOptions o;
   std::string error;
@@ -60,6 +68,10 @@ TEST(SimOptions, RefusesBadCommandLines) {
       {"--max-time", "1e999", "a.nc"},        // overflows
       {"--check", "--plot", "p.png", "a.nc"}, // a check has no path to draw
       {"--check", "--trace", "t.csv", "a.nc"},
+      {"--path", "a.nc"},                     // the path goes into the JSON report only
+      {"--tool", "0", "a.nc"},                // entries are 1 to 20
+      {"--tool", "21", "a.nc"},
+      {"--tool", "2.5", "a.nc"},
   };
   for (const auto& args : bad) {
     SimOptions o;

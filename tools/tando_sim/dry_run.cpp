@@ -137,7 +137,8 @@ bool DryRun::Prepare(std::string& error) {
     std::fclose(probe);
   }
   VekSetMessageHandler(&DryRun::OnMessage, this);
-  return PrepareConfigDir(error) && StartUp(error) && MoveToOrigin(error) && LoadProgram(error);
+  return PrepareConfigDir(error) && StartUp(error) && SelectTool(error) &&
+         MoveToOrigin(error) && LoadProgram(error);
 }
 
 // The console opens the port that "comport:" names; a dry run always wants the simulated
@@ -213,6 +214,23 @@ bool DryRun::WaitUntilIdle() {
     WaitForNextTick();
   }
   return false;
+}
+
+// G43 H typed on the manual line, as an operator makes a tool's length active.
+bool DryRun::SelectTool(std::string& error) {
+  if (options_.toolOffset == 0) return true;
+  char line[32];
+  std::snprintf(line, sizeof line, "G43 H%d", options_.toolOffset);
+  console_->SetImmediateEditText(line);
+  size_t before = setupMessages_.size();
+  console_->ExecuteButtonClick();
+  bool idle = WaitUntilIdle();
+  if (setupMessages_.size() > before || !idle) {
+    setupMessages_.erase(setupMessages_.begin(), setupMessages_.begin() + static_cast<long>(before));
+    error = SetupFailure("cannot make the tool length active");
+    return false;
+  }
+  return true;
 }
 
 // As an operator would: the machine position typed as a rapid move while the origin is
@@ -362,9 +380,23 @@ void DryRun::ObserveLine() {
 
 void DryRun::CountBlock() {
   int mode = console_->session().interp.motionMode;
+  if (options_.path) RecordBlockPath(checkLine_ >= 0 ? checkLine_ : executedLine_);
   ++blocks_;
   if (mode == 0) ++rapids_;
   if (mode >= 1 && mode <= 3) ++segments_;
+}
+
+// The block's words and points are still in the interpreter's record when it is counted.
+void DryRun::RecordBlockPath(int bufferLine) {
+  const InterpreterState& s = console_->session().interp;
+  BlockMove move{FileLine(bufferLine), s.motionMode, {}, {}, {}, {}};
+  for (int axis = 0; axis < 3; ++axis) {
+    move.start[axis] = s.previous[axis];
+    move.end[axis] = s.target[axis];
+    move.centreOffset[axis] = s.arcOffset[axis];
+    move.planeNormal[axis] = s.planeNormal[axis];
+  }
+  AppendBlockPath(programPath_, move);
 }
 
 int DryRun::FileLine(int bufferLine) const {
@@ -544,6 +576,8 @@ RunReport DryRun::Finish(RunResult result, int bufferLine) {
   r.segments = segments_;
   r.rapids = rapids_;
   r.limitsChecked = !options_.check;
+  r.hasPath = options_.path;
+  r.path = std::move(programPath_);
   for (int axis = 0; axis < 3; ++axis) {
     AxisConfig ax = AxisOf(s.config, axis);
     vekbus::AxisView view = lastAxis_[axis];

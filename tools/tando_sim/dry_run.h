@@ -58,6 +58,7 @@ class DryRun : public ConsoleView {
   bool PrepareConfigDir(std::string& error);
   bool StartUp(std::string& error);
   bool WaitUntilIdle();
+  bool SelectTool(std::string& error);
   bool MoveToOrigin(std::string& error);
   bool LoadProgram(std::string& error);
   std::string SetupFailure(const char* what) const;
@@ -72,6 +73,7 @@ class DryRun : public ConsoleView {
   void BeginCounting();
   void ObserveLine();
   void CountBlock();
+  void RecordBlockPath(int bufferLine);
   bool FinishMotionAtOnce();
   bool PlaceAxesAtPathEnd();
   std::optional<Ending> ProgramStopped(Stop stop, int lineBefore, long blocksBefore);
@@ -108,6 +110,7 @@ class DryRun : public ConsoleView {
 
   bool sampling_ = false;
   Toolpath toolpath_;
+  ProgramPath programPath_;      // with --path
   std::FILE* trace_ = nullptr;
 };
 

@@ -40,10 +40,12 @@ const char* SimUsage() {
          "  --dir DIR          read tando.ini and tando.tll from DIR (default: .)\n"
          "  --no-home          answer No to homing and switch the servos on with All ON\n"
          "  --origin X,Y,Z     move to this machine position and press Set All first\n"
+"  --tool H           make tool length entry H (1..20) active with G43 first\n"
          "  --contouring       start with the Contouring box checked\n"
          "  --max-time SECONDS give up after this much machine time (default 86400)\n"
          "  --check            run every block at once, moves complete instantly\n"
          "  --json             print one JSON object instead of the summary\n"
+         "  --path             add each block's programmed path to the JSON report\n"
          "  --plot FILE.png    draw the toolpath (top and front views)\n"
          "  --trace FILE.csv   write time and machine positions at every supervisor tick\n"
          "exit status: 0 completed or checked, 1 stopped or refused, 2 bad arguments or setup\n";
@@ -75,6 +77,16 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
         return false;
       }
       options.hasOrigin = true;
+    } else if (arg == "--tool") {
+      double entry = 0;
+      if (!value(text)) return false;
+      if (!ParseNumber(text, entry) || entry < 1 || entry > 20 || entry != std::floor(entry)) {
+        error = "--tool wants a tool length entry 1 to 20, not '" + text + "'";
+        return false;
+      }
+      options.toolOffset = static_cast<int>(entry);
+    } else if (arg == "--path") {
+      options.path = true;
     } else if (arg == "--max-time") {
       if (!value(text)) return false;
       if (!ParseNumber(text, options.maxTimeSeconds) || options.maxTimeSeconds <= 0) {
@@ -104,6 +116,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
   if (options.help) return true;
   if (options.program.empty()) {
     error = "no G-code program given";
+    return false;
+  }
+  if (options.path && !options.json) {
+    error = "--path adds to the JSON report; give --json as well";
     return false;
   }
   if (options.check && (!options.plotPath.empty() || !options.tracePath.empty())) {

@@ -10,12 +10,14 @@ struct SimOptions {
   bool home = true;             // answer the homing question Yes
   bool hasOrigin = false;       // put program zero at originMachine first
   double originMachine[3] = {0, 0, 0};  // machine coordinates, length units
+  int toolOffset = 0;           // G43 H entry (1..20) made active before the origin; 0 = none
   double maxTimeSeconds = 24 * 3600.0;  // machine time after which the run is given up
   bool json = false;
   std::string plotPath;         // PNG of the toolpath; empty = none
   std::string tracePath;        // CSV of the supervisor ticks; empty = none
   bool contouring = false;      // Contouring box checked at start
   bool check = false;           // every block at once, moves complete instantly
+  bool path = false;            // the programmed path of every block in the JSON report
   bool help = false;
 };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/tando_sim/block_path.h"
+
 enum class RunResult { Completed, Checked, Error, Limit, Servo, Comm, Timeout };
 
 const char* RunResultName(RunResult result);  // "completed", "checked", "error", ...
@@ -38,6 +40,8 @@ struct RunReport {
   bool limitsOk = true;
   long underruns = 0;              // over the three controllers
   std::vector<ReportWarning> warnings;
+  bool hasPath = false;            // path was asked for
+  ProgramPath path;                // each block's programmed move, program coordinates
 };
 
 // The summary for people, several lines.

@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <cmath>
+
 #include "tools/tando_sim/qt_output.h"
 
 namespace {
@@ -20,6 +22,22 @@ QJsonArray Warnings(const std::vector<ReportWarning>& warnings) {
   return list;
 }
 
+// Coordinates to 1e-5 (the file's own precision is 1e-4): a float's 17 digits would
+// triple the size of a large program's path.
+double Rounded(float value) { return std::round(double{value} * 1e5) / 1e5; }
+
+// Each block's move as [line, rapid (0/1), x, y, z, x, y, z, ...] in program coordinates.
+QJsonArray PathOf(const ProgramPath& path) {
+  QJsonArray pieces;
+  for (const PathPiece& piece : path.pieces) {
+    QJsonArray entry{piece.line, piece.rapid ? 1 : 0};
+    const float* p = path.points.data() + 3 * piece.first;
+    for (int i = 0; i < 3 * piece.count; ++i) entry.append(Rounded(p[i]));
+    pieces.append(entry);
+  }
+  return pieces;
+}
+
 QJsonObject ToObject(const RunReport& r) {
   QJsonArray messages;
   for (const ReportMessage& m : r.messages) {
@@ -27,7 +45,7 @@ QJsonObject ToObject(const RunReport& r) {
                                 {"line", m.line},
                                 {"text", QString::fromUtf8(m.text.data(), qsizetype(m.text.size()))}});
   }
-  return QJsonObject{
+  QJsonObject object{
       {"result", RunResultName(r.result)},
       {"line", r.line},
       {"messages", messages},
@@ -43,6 +61,8 @@ QJsonObject ToObject(const RunReport& r) {
       {"underruns", qint64(r.underruns)},
       {"warnings", Warnings(r.warnings)},
   };
+  if (r.hasPath) object.insert("path", PathOf(r.path));
+  return object;
 }
 
 }  // namespace

@@ -1,0 +1,286 @@
+// The preview's ties to the console: Open, the live state, F2, the listing's menu, and a
+// program named on the command line.
+#include "console/ui/preview_link.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScreen>
+#include <QShortcut>
+
+#include <cstdlib>
+#include <utility>
+
+#include "console/console.h"
+#include "console/ui/console_windows.h"
+#include "tools/tando_sim/file_lines.h"
+
+namespace {
+
+constexpr int kRecheckDelayMs = 300;
+constexpr int kRunning = 1, kPointMove = 3;  // motion states in which a block's move runs
+
+bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
+
+// Offsets of the file's lines: LF, CR LF and a lone CR each end one.
+std::vector<int32_t> FileLineStarts(const QByteArray& text) {
+  std::vector<int32_t> starts{0};
+  const auto size = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < size; ++i) {
+    if (!IsLineEnd(text[i])) continue;
+    if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
+    if (i + 1 < size) starts.push_back(i + 1);
+  }
+  return starts;
+}
+
+}  // namespace
+
+PreviewLink::PreviewLink(ConsoleWindows& windows, Console& console, QString simPath)
+    : windows_(windows), console_(console), runner_(std::move(simPath)) {
+  pool_.setMaxThreadCount(1);
+  recheckTimer_.setSingleShot(true);
+  recheckTimer_.setInterval(kRecheckDelayMs);
+  connect(&recheckTimer_, &QTimer::timeout, this, &PreviewLink::Recheck);
+  connect(&runner_, &CheckRunner::Checked, this, &PreviewLink::Checked);
+  connect(&runner_, &CheckRunner::Timed, this, [this](const RunSummary& run) {
+    window_.SetRun(run);
+    emit Timed();
+  });
+  connect(&window_, &PreviewWindow::LineChosen, this, &PreviewLink::ShowLineInListing);
+
+  TMainForm& main = windows_.MainForm;
+  // After the console's own Open handler, which the wiring connected first.
+  connect(main.ui.OpenButton, &QPushButton::clicked, this, &PreviewLink::OpenButtonPressed);
+  auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), &main);
+  f2->setContext(Qt::ApplicationShortcut);
+  connect(f2, &QShortcut::activated, this, &PreviewLink::ShowPreview);
+  main.ui.GList->installEventFilter(this);  // disabled: its context menu is caught here
+  windows_.mirrored = [this](const Controls& controls) { Mirrored(controls); };
+  // Drawn once hidden, so that its first showing, on an Open, costs the window no more
+  // than a repaint (styles and fonts are ready).
+  window_.ensurePolished();
+  (void)window_.grab();
+}
+
+PreviewLink::~PreviewLink() {
+  windows_.mirrored = nullptr;
+  ++linesGeneration_;
+  pool_.waitForDone();
+}
+
+QString PreviewLink::DefaultSimPath() {
+  return QCoreApplication::applicationDirPath() + "/tando-sim";
+}
+
+void PreviewLink::OpenWhenStarted(const QString& program) {
+  pendingProgram_ = program;
+}
+
+void PreviewLink::ShowPreview() {
+  if (!window_.isVisible()) {
+    // Beside the main window when the screen has room, so that no control is covered.
+    const QRect main = windows_.MainForm.frameGeometry();
+    const QScreen* screen = windows_.MainForm.screen();
+    if (screen && main.right() + window_.width() < screen->availableGeometry().right()) {
+      window_.move(main.right() + 8, main.top());
+    }
+  }
+  window_.show();
+  window_.raise();
+}
+
+// ---- The console's state -------------------------------------------------------------
+
+MachineFrame PreviewLink::Frame() const {
+  const Session& s = console_.session();
+  MachineFrame frame;
+  for (int axis = 0; axis < 3; ++axis) {
+    frame.origin[axis] = s.origin[axis];
+    const AxisConfig a = AxisOf(s.config, axis);
+    frame.limitMin[axis] = a.min;
+    frame.limitMax[axis] = a.max;
+  }
+  frame.toolLength = s.ActiveToolLength();
+  return frame;
+}
+
+CheckRequest PreviewLink::Request() const {
+  const Session& s = console_.session();
+  CheckRequest r;
+  r.program = program_;
+  r.configDir = QString::fromLocal8Bit(console_.configDir().c_str());
+  if (r.configDir.isEmpty()) r.configDir = ".";
+  r.configDir = QFileInfo(r.configDir).absoluteFilePath();
+  for (int axis = 0; axis < 3; ++axis) r.origin[axis] = s.origin[axis];
+  r.toolOffset = s.interp.toolOffset;
+  r.toolLength = s.ActiveToolLength();
+  return r;
+}
+
+// The file line whose move runs now: the block run last while the machine carries out a
+// program, else the line that Start runs next; 0 for none.
+int PreviewLink::RunningFileLine() const {
+  const Session& s = console_.session();
+  if (!lines_ || s.program.lineCount <= 0) return 0;
+  const int motion = s.run.motionState;
+  const bool running = s.run.programRunning != 0 || (motion >= kRunning && motion <= kPointMove);
+  int line = running && s.program.currentLine > 0 ? s.program.currentLine - 1 : s.program.currentLine;
+  if (line < 0 || line >= static_cast<int>(lines_->fileLineOfBuffer.size())) return 0;
+  return lines_->fileLineOfBuffer[static_cast<size_t>(line)];
+}
+
+void PreviewLink::Mirrored(const Controls& c) {
+  if (!started_ && c.PathTimer.enabled) {
+    started_ = true;
+    if (!pendingProgram_.isEmpty()) {
+      QTimer::singleShot(0, this, [this] {
+        windows_.ChooseNextProgram(pendingProgram_.toLocal8Bit().toStdString());
+        pendingProgram_.clear();
+        windows_.MainForm.ui.OpenButton->click();
+      });
+    }
+  }
+  if (program_.isEmpty()) return;
+
+  const Session& s = console_.session();
+  const bool running = s.run.programRunning != 0;
+  const CheckRequest now = Request();
+  const bool changed = now.origin != checked_.origin || now.toolOffset != checked_.toolOffset ||
+                       now.toolLength != checked_.toolLength;
+  if (changed && !recheckTimer_.isActive() && !recheckDue_) {
+    window_.SetFrame(Frame());
+    recheckDue_ = true;
+  }
+  if (recheckDue_ && !running && !recheckTimer_.isActive()) recheckTimer_.start();
+
+  std::optional<Point3> tool;
+  if (console_.networkOpen() && c.PathTimer.enabled) {
+    const DisplayState* shown[3] = {&c.XPosEdit, &c.YPosEdit, &c.ZPosEdit};
+    Point3 p{};
+    for (int axis = 0; axis < 3; ++axis) {
+      p[axis] = std::strtod(shown[axis]->text, nullptr);
+      if (!c.ProgramRB.checked) p[axis] -= s.origin[axis] + (axis == 2 ? s.ActiveToolLength() : 0.0f);
+    }
+    tool = p;
+  }
+  window_.SetLive(tool, RunningFileLine());
+}
+
+// ---- Open and the check --------------------------------------------------------------
+
+void PreviewLink::OpenButtonPressed() {
+  if (windows_.programChoices() == choicesSeen_) return;  // cancelled, or Open was disabled
+  choicesSeen_ = windows_.programChoices();
+  const QFileInfo file(QString::fromLocal8Bit(windows_.chosenProgram().c_str()));
+  if (!file.isFile()) return;  // the console has said that it could not open it
+  program_ = file.absoluteFilePath();
+  window_.SetProgram(program_);
+  ShowPreview();
+  ReadFileLines();
+  // The check's process starts in an event of its own: the load and the start of a
+  // process each cost the window some milliseconds, and together more.
+  QTimer::singleShot(0, this, &PreviewLink::Recheck);
+  warnOnReport_ = true;
+}
+
+void PreviewLink::Recheck() {
+  recheckTimer_.stop();
+  recheckDue_ = false;
+  if (program_.isEmpty()) return;
+  checked_ = Request();
+  window_.SetFrame(Frame());
+  window_.SetChecking();
+  runner_.Start(checked_);
+}
+
+void PreviewLink::Checked(std::shared_ptr<const CheckReport> report) {
+  window_.SetReport(report);
+  const bool warn = std::exchange(warnOnReport_, false);
+  const QString text = warn ? MovingWarningsText(*report) : QString();
+  if (!text.isEmpty()) {
+    if (warningBox_) warningBox_->close();
+    // Not modal: Feed Hold and Abort stay within reach.
+    auto* box = new QMessageBox(QMessageBox::Warning, "Quorvel CNC", text, QMessageBox::Ok, &window_);
+    box->setObjectName("MovingWarningsBox");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    warningBox_ = box;
+    box->show();
+  }
+  emit Reported();
+}
+
+QString PreviewLink::MovingWarningsText(const CheckReport& report) {
+  QStringList lines;
+  int moving = 0;
+  for (const PreviewNote& note : report.notes) {
+    if (!note.warning || !note.moves) continue;
+    if (++moving <= kWarningsListed) lines << QString("line %1: %2").arg(note.line).arg(note.text);
+  }
+  if (moving == 0) return {};
+  QString text = "This program holds constructs that this console carries out otherwise than "
+                 "a common controller; they can change where the tool goes:\n\n" +
+                 lines.join('\n');
+  if (moving > kWarningsListed) text += QString("\n... and %1 more.").arg(moving - kWarningsListed);
+  return text + "\n\nThe preview lists them all.";
+}
+
+// ---- The listing ---------------------------------------------------------------------
+
+void PreviewLink::ReadFileLines() {
+  lines_.reset();
+  ProgramBuffer& program = console_.session().program;
+  std::vector<int32_t> bufferStarts(program.lineStart(), program.lineStart() + program.lineCount);
+  const int generation = ++linesGeneration_;
+  pool_.start([this, generation, path = program_, bufferStarts = std::move(bufferStarts)] {
+    auto lines = std::make_shared<FileLines>();
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) lines->text = file.readAll();
+    lines->lineStarts = FileLineStarts(lines->text);
+    lines->fileLineOfBuffer = BufferLineToFileLine(
+        std::string_view(lines->text.constData(), static_cast<size_t>(lines->text.size())),
+        bufferStarts.data(), static_cast<int>(bufferStarts.size()));
+    QMetaObject::invokeMethod(this, [this, generation, lines] {
+      if (generation == linesGeneration_) lines_ = lines;
+    }, Qt::QueuedConnection);
+  });
+}
+
+// The file's lines around fileLine, three before it where there are, the line marked.
+void PreviewLink::ShowLineInListing(int fileLine) {
+  if (!lines_ || fileLine < 1) return;
+  const auto count = static_cast<int>(lines_->lineStarts.size());
+  const int index = std::min(fileLine, count) - 1;
+  const int first = std::max(0, index - 3);
+  QStringList rows;
+  for (int i = first; i < std::min(first + 7, count); ++i) {
+    const int32_t begin = lines_->lineStarts[static_cast<size_t>(i)];
+    int32_t end = begin;
+    while (end < lines_->text.size() && !IsLineEnd(lines_->text[end])) ++end;
+    rows << QString::fromLatin1(lines_->text.constData() + begin, end - begin);
+  }
+  windows_.MainForm.ui.GList->Peek(rows, index - first);
+}
+
+void PreviewLink::ShowListingMenu(const QPoint& globalPos) {
+  auto* menu = new QMenu(&windows_.MainForm);
+  menu->setObjectName("ListingMenu");
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->addAction("Show Preview\tF2", this, &PreviewLink::ShowPreview);
+  QAction* again = menu->addAction("Check Again", this, &PreviewLink::Recheck);
+  again->setEnabled(!program_.isEmpty());
+  menu->popup(globalPos);
+}
+
+bool PreviewLink::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == windows_.MainForm.ui.GList && event->type() == QEvent::ContextMenu) {
+    ShowListingMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,196 @@
+// Layout and filling of the preview window.
+#include "console/ui/preview_window.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QShortcut>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr double kLimitTolerance = 1e-4;
+const QColor kExceeded(255, 90, 90);
+
+QTableWidgetItem* Cell(const QString& text) {
+  auto* item = new QTableWidgetItem(text);
+  item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  item->setFlags(Qt::ItemIsEnabled);
+  return item;
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName("PreviewWindow");
+  setWindowTitle("Preview");
+  setAttribute(Qt::WA_ShowWithoutActivating);  // the keyboard stays with the main window
+  resize(980, 640);
+
+  auto* grid = new QWidget;
+  auto* gridLayout = new QGridLayout(grid);
+  gridLayout->setContentsMargins(0, 0, 0, 0);
+  gridLayout->setSpacing(2);
+  const ToolpathView::Kind kinds[4] = {ToolpathView::Kind::Top, ToolpathView::Kind::Turned,
+                                       ToolpathView::Kind::Front, ToolpathView::Kind::Side};
+  for (int i = 0; i < 4; ++i) {
+    views_[i] = new ToolpathView(kinds[i]);
+    gridLayout->addWidget(views_[i], i / 2, i % 2);
+  }
+
+  auto* panel = new QWidget;
+  auto* column = new QVBoxLayout(panel);
+  status_ = new QLabel("No program");
+  status_->setObjectName("StatusLabel");
+  status_->setWordWrap(true);
+  time_ = new QLabel;
+  time_->setObjectName("TimeLabel");
+  time_->setWordWrap(true);
+  extents_ = new QTableWidget(3, 4);
+  extents_->setObjectName("ExtentsTable");
+  extents_->setHorizontalHeaderLabels({"Min", "Max", "Limit min", "Limit max"});
+  extents_->setVerticalHeaderLabels({"X", "Y", "Z"});
+  extents_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  extents_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  extents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  extents_->setSelectionMode(QAbstractItemView::NoSelection);
+  extents_->setFocusPolicy(Qt::NoFocus);
+  extents_->setFixedHeight(extents_->horizontalHeader()->sizeHint().height() + 3 * 26 + 4);
+  findings_ = new QListWidget;
+  findings_->setObjectName("FindingsList");
+  column->addWidget(status_);
+  column->addWidget(time_);
+  column->addWidget(new QLabel("Extents of the program (program coordinates):"));
+  column->addWidget(extents_);
+  column->addWidget(new QLabel("Refused lines and warnings:"));
+  column->addWidget(findings_, 1);
+
+  auto* split = new QSplitter;
+  split->addWidget(grid);
+  split->addWidget(panel);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  layout->addWidget(split);
+
+  connect(findings_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    if (item) emit LineChosen(item->data(Qt::UserRole).toInt());
+  });
+  connect(findings_, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem* item) { emit LineChosen(item->data(Qt::UserRole).toInt()); });
+  auto* fit = new QShortcut(QKeySequence(Qt::Key_F), this);
+  connect(fit, &QShortcut::activated, this, &PreviewWindow::FitAll);
+}
+
+void PreviewWindow::SetProgram(const QString& path) {
+  fileName_ = QFileInfo(path).fileName();
+  setWindowTitle(fileName_ + " - Preview");
+  report_.reset();
+  for (ToolpathView* view : views_) view->SetReport(nullptr);
+  findings_->clear();
+  time_->clear();
+  ShowExtents();
+  SetChecking();
+}
+
+void PreviewWindow::SetChecking() {
+  status_->setText("Checking " + fileName_ + " ...");
+  time_->setText("Machine time: estimating ...");
+}
+
+void PreviewWindow::SetReport(std::shared_ptr<const CheckReport> report) {
+  report_ = std::move(report);
+  for (ToolpathView* view : views_) {
+    view->SetReport(report_);
+    view->Fit();
+  }
+  if (!report_->ok) {
+    status_->setText("Cannot check " + fileName_ + ": " + report_->error);
+    time_->clear();
+  } else {
+    int refused = 0, warnings = 0;
+    for (const PreviewNote& note : report_->notes) (note.warning ? warnings : refused)++;
+    status_->setText(QString("%1: %2 blocks, %3 refused or stopping lines, %4 warnings")
+                         .arg(fileName_)
+                         .arg(report_->blocks)
+                         .arg(refused)
+                         .arg(warnings));
+  }
+  ShowExtents();
+  ShowFindings();
+  SetLive(std::nullopt, currentLine_);
+}
+
+void PreviewWindow::SetRun(const RunSummary& run) {
+  if (!run.ok) {
+    time_->setText("Machine time: unknown (" + run.error + ")");
+    return;
+  }
+  QString text = "Machine time: " + FormatMachineTime(run.timeSeconds);
+  if (run.result != "completed") {
+    text += QString(" until the run stops at line %1").arg(run.line);
+    if (!run.stopText.isEmpty()) text += ": " + run.stopText;
+  }
+  time_->setText(text);
+}
+
+void PreviewWindow::SetFrame(const MachineFrame& frame) {
+  frame_ = frame;
+  const auto limits = ProgramLimits();
+  for (ToolpathView* view : views_) view->SetLimits(limits);
+  ShowExtents();
+}
+
+std::pair<Point3, Point3> PreviewWindow::ProgramLimits() const {
+  Point3 low{}, high{};
+  for (int axis = 0; axis < 3; ++axis) {
+    const double offset = frame_->origin[axis] + (axis == 2 ? frame_->toolLength : 0.0);
+    low[axis] = frame_->limitMin[axis] - offset;
+    high[axis] = frame_->limitMax[axis] - offset;
+  }
+  return {low, high};
+}
+
+void PreviewWindow::SetLive(std::optional<Point3> tool, int fileLine) {
+  currentLine_ = fileLine;
+  const int piece = report_ && fileLine > 0 ? report_->PieceOfLine(fileLine) : -1;
+  for (ToolpathView* view : views_) {
+    view->SetTool(tool);
+    view->SetCurrentPiece(piece);
+  }
+}
+
+void PreviewWindow::FitAll() {
+  for (ToolpathView* view : views_) view->Fit();
+}
+
+void PreviewWindow::ShowExtents() {
+  const bool path = report_ && report_->hasExtents;
+  for (int axis = 0; axis < 3; ++axis) {
+    const double values[4] = {path ? report_->extentMin[axis] : 0, path ? report_->extentMax[axis] : 0,
+                              frame_ ? ProgramLimits().first[axis] : 0,
+                              frame_ ? ProgramLimits().second[axis] : 0};
+    const bool known[4] = {path, path, frame_.has_value(), frame_.has_value()};
+    for (int column = 0; column < 4; ++column) {
+      extents_->setItem(axis, column, Cell(known[column] ? QString::number(values[column], 'f', 4) : "-"));
+    }
+    if (!path || !frame_) continue;
+    if (values[0] < values[2] - kLimitTolerance) extents_->item(axis, 0)->setBackground(kExceeded);
+    if (values[1] > values[3] + kLimitTolerance) extents_->item(axis, 1)->setBackground(kExceeded);
+  }
+}
+
+void PreviewWindow::ShowFindings() {
+  findings_->clear();
+  if (!report_) return;
+  for (const PreviewNote& note : report_->notes) {
+    const QString kind = note.warning ? "warning: " : "";
+    auto* item = new QListWidgetItem(QString("line %1: %2%3").arg(note.line).arg(kind, note.text));
+    item->setData(Qt::UserRole, note.line);
+    if (!note.warning) item->setForeground(QColor(200, 0, 0));
+    if (note.warning && note.moves) item->setForeground(QColor(190, 110, 0));
+    findings_->addItem(item);
+  }
+}

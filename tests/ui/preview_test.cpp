@@ -319,9 +319,6 @@ void PreviewTest::movingWarningsOpenABox() {
   Rig rig;
   QVERIFY(rig.StartReady());
   QVERIFY(rig.Open(rig.Write("fusion.nc", "G00 X1 Y1 Z0.2\nG28 G91 Z0\nM30\n")));
-  bool warned = false;
-  for (const PreviewNote& note : rig.preview().report()->notes) warned = warned || note.warning;
-  if (!warned) QSKIP("this tando-sim reports no warnings");
   QVERIFY(rig.link->warningBox() && rig.link->warningBox()->isVisible());
   QVERIFY(rig.link->warningBox()->text().contains("line 2: "));
   QVERIFY(rig.link->warningBox()->text().endsWith("The preview lists them all."));

@@ -40,7 +40,7 @@ const char* SimUsage() {
          "  --dir DIR          read tando.ini and tando.tll from DIR (default: .)\n"
          "  --no-home          answer No to homing and switch the servos on with All ON\n"
          "  --origin X,Y,Z     move to this machine position and press Set All first\n"
-"  --tool H           make tool length entry H (1..20) active with G43 first\n"
+         "  --tool H           make tool length entry H (1..20) active with G43 first\n"
          "  --contouring       start with the Contouring box checked\n"
          "  --max-time SECONDS give up after this much machine time (default 86400)\n"
          "  --check            run every block at once, moves complete instantly\n"

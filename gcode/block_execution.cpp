@@ -79,15 +79,24 @@ void ApplyPlane(InterpreterState& s) {
   for (int axis = 0; axis < 3; ++axis) s.planeNormal[axis] = kNormals[s.planeCode - 17][axis];
 }
 
-// Where the machine stands, in planner coordinates: commanded position (actual position
-// plus following error) over scale, less the origin.
+// A new path starts where the machine stands: the commanded position (actual position plus
+// following error) over scale, less the origin, in planner coordinates. Positions are
+// whole counts, so when the block's start point (the program's previous point) lies within
+// one count of it on every axis, the path starts there instead: an arc programmed at a
+// depth off the count grid then lies in its plane exactly, as the planner requires.
 void ClearSegListAtMachinePosition(Session& session) {
-  float start[3];
+  const InterpreterState& s = session.interp;
+  const float programStart[3] = {s.previous[AxisX], s.previous[AxisY], PlannerZ(session, s.previous[AxisZ])};
+  float machineStart[3];
+  bool withinACount = true;
   for (int axis = 0; axis < 3; ++axis) {
     AxisConfig a = AxisOf(session.config, axis);
     int64_t counts = int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
-    start[axis] = static_cast<float>(counts / double{a.scale} - session.origin[axis]);
+    machineStart[axis] = static_cast<float>(counts / double{a.scale} - session.origin[axis]);
+    double programCounts = (double{programStart[axis]} + session.origin[axis]) * a.scale;
+    if (!(std::fabs(programCounts - static_cast<double>(counts)) <= 1.0)) withinACount = false;
   }
+  const float* start = withinACount ? programStart : machineStart;
   ClearSegList(start[0], start[1], start[2]);
 }
 

@@ -57,6 +57,8 @@ class Console {
   void AbortButtonClick();
   void FeedrateUDClick(UpDownButton button);  // a click against the end changes nothing
   void RapidUDClick(UpDownButton button);
+  // The next block starts where the machine is commanded to be, as after Start.
+  void ReadMachineIntoInterpreter();
 
   // Homing (homing.cpp). 0 homed; -1 aborted, failed or a controller stopped answering
   // (the main window has then been closed where the procedure says so).
@@ -134,7 +136,6 @@ class Console {
   void StopProgram();
 
   // run_control.cpp
-  void ReadMachineIntoInterpreter();
   void HoldFeed();
   void ApplyOverriddenFeed();
 

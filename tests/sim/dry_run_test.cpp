@@ -308,6 +308,37 @@ TEST_F(TandoSim, RefusedLinesAreReportedWithTheFilesLineNumbers) {
   }
 }
 
+// What follows a refused line starts where the machine stands, in a check as after the
+// operator's Start in a run; an arc at a depth off the count grid is no refusal. Each
+// program runs and is checked on the sample machine, with contouring off and on.
+TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
+  struct Case {
+    const char* program;
+    int refusedLine;  // 0: none
+  } cases[] = {
+      {"G0 X0 Y0 Z0\nF60\nG2 X1 Y1 R1\nG2 X2 Y0 I1 J0\nM30\n", 3},
+      {"G0 X1 Y1 Z0\nG1 Z-0.0123 F10\nG2 X1.2 Y1 I0.1 J0\nM30\n", 0},
+  };
+  for (const Case& c : cases) {
+    for (const char* mode : {"", " --check", " --contouring", " --contouring --check"}) {
+      SCOPED_TRACE(testing::Message() << c.program << mode);
+      Outcome o = Run(c.program, std::string("--no-home --json --dir '" TANDO_MACHINE_DIR "'") + mode);
+      EXPECT_EQ(o.exitCode, c.refusedLine ? 1 : 0) << o.err;
+      const QJsonObject& j = o.json;
+      QJsonArray messages = j["messages"].toArray();
+      if (c.refusedLine == 0) {
+        EXPECT_TRUE(messages.isEmpty());
+        continue;
+      }
+      EXPECT_EQ(j["result"].toString(), "error");
+      EXPECT_EQ(j["line"].toInt(), c.refusedLine);
+      ASSERT_EQ(messages.size(), 1);
+      EXPECT_EQ(messages[0].toObject()["line"].toInt(), c.refusedLine);
+      EXPECT_EQ(messages[0].toObject()["text"].toString(), "Invalid arc data");
+    }
+  }
+}
+
 TEST_F(TandoSim, CheckOfAGoodProgramTakesNoTime) {
   Outcome o = Run(kSquare, "--no-home --check --json");
   ASSERT_EQ(o.exitCode, 0) << o.err;

@@ -532,7 +532,10 @@ RunReport DryRun::Check() {
     }
     ++line;
     if (r != 0) {
-      interp.pathPending = 0;  // as a run stopped here drops its pending segments
+      // As a run stopped here: its pending segments are dropped, and the operator's Start
+      // after the line runs the next block from where the machine stands.
+      interp.pathPending = 0;
+      console_->ReadMachineIntoInterpreter();
       ReportInterpreterError(r);
       if (firstRefused < 0) firstRefused = checkLine_;
       continue;

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 
@@ -315,9 +316,13 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
   struct Case {
     const char* program;
     int refusedLine;  // 0: none
+    const char* message;
+    double finalX;    // where the machine ends in a check, which goes on after a refusal
   } cases[] = {
-      {"G0 X0 Y0 Z0\nF60\nG2 X1 Y1 R1\nG2 X2 Y0 I1 J0\nM30\n", 3},
-      {"G0 X1 Y1 Z0\nG1 Z-0.0123 F10\nG2 X1.2 Y1 I0.1 J0\nM30\n", 0},
+      {"G0 X0 Y0 Z0\nF60\nG2 X1 Y1 R1\nG2 X2 Y0 I1 J0\nM30\n", 3, "Invalid arc data", 2},
+      // The refused line's motion mode does not carry to the coordinates after it.
+      {"G0 X0 Y0 Z0\nG1 X1 F60\nG1 X3 F\nX2\nM30\n", 3, "Syntax error", 1},
+      {"G0 X1 Y1 Z0\nG1 Z-0.0123 F10\nG2 X1.2 Y1 I0.1 J0\nM30\n", 0, "", 1.2},
   };
   for (const Case& c : cases) {
     for (const char* mode : {"", " --check", " --contouring", " --contouring --check"}) {
@@ -325,6 +330,7 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
       Outcome o = Run(c.program, std::string("--no-home --json --dir '" TANDO_MACHINE_DIR "'") + mode);
       EXPECT_EQ(o.exitCode, c.refusedLine ? 1 : 0) << o.err;
       const QJsonObject& j = o.json;
+      if (std::strstr(mode, "--check")) EXPECT_NEAR(j["final"]["machine"][0].toDouble(), c.finalX, 1e-9);
       QJsonArray messages = j["messages"].toArray();
       if (c.refusedLine == 0) {
         EXPECT_TRUE(messages.isEmpty());
@@ -334,7 +340,7 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
       EXPECT_EQ(j["line"].toInt(), c.refusedLine);
       ASSERT_EQ(messages.size(), 1);
       EXPECT_EQ(messages[0].toObject()["line"].toInt(), c.refusedLine);
-      EXPECT_EQ(messages[0].toObject()["text"].toString(), "Invalid arc data");
+      EXPECT_EQ(messages[0].toObject()["text"].toString(), c.message);
     }
   }
 }

@@ -532,9 +532,10 @@ RunReport DryRun::Check() {
     }
     ++line;
     if (r != 0) {
-      // As a run stopped here: its pending segments are dropped, and the operator's Start
-      // after the line runs the next block from where the machine stands.
+      // As a run stopped here: its pending segments and motion mode are dropped, and the
+      // operator's Start after the line runs the next block from where the machine stands.
       interp.pathPending = 0;
+      interp.ForgetMotionMode();
       console_->ReadMachineIntoInterpreter();
       ReportInterpreterError(r);
       if (firstRefused < 0) firstRefused = checkLine_;

@@ -321,7 +321,7 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
   } cases[] = {
       {"G0 X0 Y0 Z0\nF60\nG2 X1 Y1 R1\nG2 X2 Y0 I1 J0\nM30\n", 3, "Invalid arc data", 2},
       // The refused line's motion mode does not carry to the coordinates after it.
-      {"G0 X0 Y0 Z0\nG1 X1 F60\nG1 X3 F\nX2\nM30\n", 3, "Syntax error", 1},
+      {"G0 X0 Y0 Z0\nG1 X1 F60\nG0 X1\nG1 X3 F\nX2\nM30\n", 4, "Syntax error", 1},
       {"G0 X1 Y1 Z0\nG1 Z-0.0123 F10\nG2 X1.2 Y1 I0.1 J0\nM30\n", 0, "", 1.2},
   };
   for (const Case& c : cases) {

@@ -4,7 +4,11 @@
 //    (target: at least 1000). Arg 1 also samples the axes for a plot.
 //  - BM_CheckProcess: the whole tando-sim process on a 2.4 MB CAM-like program of about
 //    80,000 blocks, start-up included (target: under 30 ms). Arg 1 adds --json.
-//  - BM_CheckInProcess: the same check without the process start, for the split.
+//  - BM_CheckProcessWithArcs: the whole process on a 2.3 MB program of short moves, feed
+//    words every few blocks, arcs at odd depths and many short paths (79,443 blocks, 6,620
+//    arcs). Target: 2.6 ms.
+//  - BM_CheckInProcess, BM_CheckInProcessWithArcs: the same checks without the process
+//    start, for the split.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -34,7 +38,7 @@ std::string ScratchFolder() {
   static bool made = [] {
     if (!mkdtemp(g_scratch)) return false;
     std::atexit([] {
-      for (const char* name : {"/pocket.nc", "/pocket.png", "/cam.nc"}) {
+      for (const char* name : {"/pocket.nc", "/pocket.png", "/cam.nc", "/cam_arcs.nc"}) {
         std::remove((std::string(g_scratch) + name).c_str());
       }
       rmdir(g_scratch);
@@ -101,6 +105,48 @@ const std::string& CamProgram() {
   return path;
 }
 
+// A 3D finish with rounded corners as a CAM system posts it, about 2.4 MB: per cell a rapid,
+// a plunge to an odd depth, short moves across a wavy surface with a feed word every few
+// blocks, and two arcs at the depth reached; about 79,000 blocks, 6,900 of them arcs.
+const std::string& CamProgramWithArcs() {
+  static std::string path = [] {
+    std::string file = ScratchFolder() + "/cam_arcs.nc";
+    std::FILE* f = std::fopen(file.c_str(), "w");
+    long n = 1;
+    std::fprintf(f, "(3d finish with rounded corners)\nN%ld G17 M21\n", n++);
+    const int cells = 3310, moves = 19;
+    for (int cell = 0; cell < cells; ++cell) {
+      double x = 0.5 + (cell % 50) * 0.2, y = 0.5 + (cell / 50) * 0.11;
+      double z = -0.0123 - 0.0007 * (cell % 37);
+      std::fprintf(f, "N%ld G00 X%.4f Y%.4f Z0.1000\nN%ld G01 Z%.4f F%d\n", n, x, y, n + 1, z,
+                   20 + cell % 3 * 5);
+      n += 2;
+      for (int i = 1; i <= moves; ++i) {
+        double px = x + i * 0.0071;
+        double pz = z - 0.004 * std::sin(px * 7.3) * std::cos(y * 2.9);
+        double py = y + 0.001 * i;
+        if (i % 4 == 0) {
+          std::fprintf(f, "N%ld X%.4f Y%.4f Z%.4f F%d\n", n++, px, py, pz, 30 + i % 8 * 5);
+        } else if (i % 2 == 0 || i == moves) {
+          std::fprintf(f, "N%ld X%.4f Y%.4f Z%.4f\n", n++, px, py, pz);
+        } else {
+          std::fprintf(f, "N%ld X%.4f Z%.4f\n", n++, px, pz);  // Y follows on the next block
+        }
+        if (i == moves) z = pz;
+      }
+      double ex = x + moves * 0.0071, ey = y + moves * 0.001, r = 0.03;
+      std::fprintf(f, "N%ld G03 X%.4f Y%.4f I0 J%.4f\n", n, ex + r, ey + r, r);
+      std::fprintf(f, "N%ld G02 X%.4f Y%.4f I%.4f J0\n", n + 1, ex + 2 * r, ey + 2 * r, r);
+      std::fprintf(f, "N%ld G00 Z0.1000\n", n + 2);
+      n += 3;
+    }
+    std::fprintf(f, "N%ld M30\n", n);
+    std::fclose(f);
+    return file;
+  }();
+  return path;
+}
+
 // One whole dry run or check in this process; false (the bench marked failed) unless it
 // ends as expected.
 bool DryRunOnce(const SimOptions& options, RunResult expected, RunReport& report,
@@ -134,8 +180,8 @@ void BM_DryRunContoured(benchmark::State& state) {
 }
 BENCHMARK(BM_DryRunContoured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CheckProcess(benchmark::State& state) {
-  std::string program = CamProgram();
+// The whole tando-sim --check process on `program`; arg 1 adds --json.
+void CheckProcess(benchmark::State& state, const std::string& program) {
   std::string dirArg = kMachineDir;
   const char* argv[] = {TANDO_SIM_PATH, "--check", "--dir", dirArg.c_str(), program.c_str(),
                         state.range(0) ? "--json" : nullptr, nullptr};
@@ -160,12 +206,16 @@ void BM_CheckProcess(benchmark::State& state) {
   stat(program.c_str(), &info);
   state.counters["MB"] = static_cast<double>(info.st_size) / 1e6;
 }
+void BM_CheckProcess(benchmark::State& state) { CheckProcess(state, CamProgram()); }
 BENCHMARK(BM_CheckProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CheckInProcess(benchmark::State& state) {
+void BM_CheckProcessWithArcs(benchmark::State& state) { CheckProcess(state, CamProgramWithArcs()); }
+BENCHMARK(BM_CheckProcessWithArcs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void CheckInProcess(benchmark::State& state, const std::string& program) {
   SimOptions options;
   options.dir = kMachineDir;
-  options.program = CamProgram();
+  options.program = program;
   options.check = true;
   long blocks = 0;
   for (auto _ : state) {
@@ -175,6 +225,9 @@ void BM_CheckInProcess(benchmark::State& state) {
   }
   state.counters["blocks"] = static_cast<double>(blocks);
 }
+void BM_CheckInProcess(benchmark::State& state) { CheckInProcess(state, CamProgram()); }
 BENCHMARK(BM_CheckInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_CheckInProcessWithArcs(benchmark::State& state) { CheckInProcess(state, CamProgramWithArcs()); }
+BENCHMARK(BM_CheckInProcessWithArcs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

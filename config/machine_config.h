@@ -17,7 +17,7 @@ struct GainGroup {
 };
 
 struct MachineConfig {
-  char comport[10];            // serial port name for VekInit; at most 9 characters
+  char comport[256];           // port for VekInit: "SIM" or a serial device path; at most 255 characters
   uint8_t xaxis, yaxis, zaxis; // controller addresses
   int32_t bufsize;             // path points kept queued in the controllers
   int32_t pfreq;               // path points per second (30, 60 or 120)

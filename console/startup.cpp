@@ -111,7 +111,11 @@ bool Console::OpenNetwork() {
   controllerCount_ = VekInit(session_.config.comport, kBaud);
   networkShutDown_ = false;
   if (controllerCount_ != kAxes) {
-    Message("3 servos not found");
+    // The second line says why: the port and the system's reason, or who answered.
+    std::string text = "3 servos not found";
+    const char* why = VekLastError();
+    if (why && *why) text += std::string("\n") + why;
+    Message(text.c_str());
     CloseMainWindow();
     return false;
   }

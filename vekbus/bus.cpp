@@ -4,7 +4,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <string>
+
 #include "vekbus/port.h"
+#include "vekbus/serial_port.h"
 #include "vekbus/sim_network.h"
 #include "vekbus/vekbus.h"
 
@@ -39,6 +42,8 @@ struct Known {
 };
 
 Port* g_port = nullptr;
+SerialPort g_serial;
+std::string g_lastError;
 Known g_known[256];
 bool g_errorPrinting = true;
 VekMessageHandler g_handler = nullptr;
@@ -87,6 +92,38 @@ int Send(Op op, uint8_t addr, std::initializer_list<int32_t> args = {}) {
   return Send(Make(op, addr, args));
 }
 
+// "no controller answered" or "controllers answered at addresses 1, 2" (then " on PORT").
+template <typename AddrOf>
+std::string AnsweredText(int count, AddrOf addrOf, const char* port) {
+  std::string text = count == 0 ? "no controller answered" : count == 1 ? "a controller answered at address "
+                                                                        : "controllers answered at addresses ";
+  for (int i = 0; i < count; ++i) text += (i ? ", " : "") + std::to_string(addrOf(i + 1));
+  if (*port) text += std::string(" on ") + port;
+  return text;
+}
+
+// Controllers are looked for at addresses 1 to kProbeLast.
+constexpr int kProbeLast = 8;
+
+int Discover(const char* port) {
+  bool answered[kProbeLast + 1] = {};
+  for (int addr = 1; addr <= kProbeLast && !g_serial.gone(); ++addr) {
+    const Exchange ex = g_serial.send(Make(Op::NoOp, static_cast<uint8_t>(addr), {}));
+    if (ex.replied) {
+      answered[addr] = true;
+      g_known[addr].reply = ex.reply;
+    }
+  }
+  uint8_t found[kProbeLast];
+  int count = 0;
+  for (int addr = 1; addr <= kProbeLast; ++addr) {
+    if (answered[addr]) found[count++] = static_cast<uint8_t>(addr);
+  }
+  if (g_serial.gone()) g_lastError = std::string(port) + ": the device went away";
+  else if (count != 3) g_lastError = AnsweredText(count, [&](int i) { return int{found[i - 1]}; }, port);
+  return count;
+}
+
 }  // namespace
 }  // namespace vekbus
 
@@ -96,21 +133,33 @@ extern "C" {
 
 int VekInit(const char* port, unsigned int baud) {
   VekShutdown();
-  if (port && std::strcmp(port, "SIM") == 0 && baud > 0) {
-    g_port = &TheSimNetwork();
-    return TheSimNetwork().open(SimCurrentConfig(), baud);
+  g_lastError.clear();
+  if (!port || !*port || baud == 0) {
+    g_lastError = "no port named";
+    return 0;
   }
-  char text[96];
-  std::snprintf(text, sizeof text, "No controller network on port %.40s at %u baud", port ? port : "(none)", baud);
-  ReportError(text);
-  return 0;
+  if (std::strcmp(port, "SIM") == 0) {
+    g_port = &TheSimNetwork();
+    const int count = TheSimNetwork().open(SimCurrentConfig(), baud);
+    if (count != 3) g_lastError = AnsweredText(count, [](int a) { return a; }, "");
+    return count;
+  }
+  if (!g_serial.open(port, baud, g_lastError)) {
+    ReportError(g_lastError.c_str());
+    return 0;
+  }
+  g_port = &g_serial;
+  return Discover(port);
 }
 
 void VekShutdown(void) {
   TheSimNetwork().close();
+  g_serial.close();
   g_port = nullptr;
   Forget();
 }
+
+const char* VekLastError(void) { return g_lastError.c_str(); }
 
 void ErrorPrinting(int on) { g_errorPrinting = on != 0; }
 

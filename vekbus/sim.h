@@ -16,7 +16,9 @@ enum class Clock {
 
 struct SimAxisConfig {
   int32_t startCounts = 0;           // power-on position, counts
-  int32_t homeSwitchCounts = 1000;   // the home switch is on (status 0x20) above this position
+  int32_t homeSwitchCounts = 1000;   // the home switch is on (status 0x20) beyond this position:
+  bool homeSwitchBelow = false;      // above it, or below it when set (an axis whose positive
+                                     // machine direction counts down)
   bool homeSwitchPresent = true;     // false: the switch never changes (a search never ends)
 };
 
@@ -24,6 +26,9 @@ struct SimConfig {
   int controllers = 3;        // controllers found at addresses 1..controllers (0 to 4)
   Clock clock = Clock::Wall;
   bool instantMoves = false;  // trajectories and paths reach their targets the moment they start
+  double watchdogSeconds = 0; // device watchdog: a controller that is sent nothing for this long
+                              // while it moves stops at its loaded acceleration and holds
+                              // (status VEK_STAT_WATCHDOG); 0 = none
   SimAxisConfig axis[4];      // axis[i] is the controller at address i + 1
 };
 

@@ -45,6 +45,7 @@ void SimController::reset(const SimAxisConfig& axis, bool instantMoves) {
   actual_ = commanded_ = axis.startCounts;
   minRaw_ = maxRaw_ = actual_;
   switchCounts_ = axis.homeSwitchCounts;
+  switchBelow_ = axis.homeSwitchBelow;
   switchPresent_ = true;
   frozenSwitch_ = switchInput();
   switchPresent_ = axis.homeSwitchPresent;
@@ -68,6 +69,7 @@ bool SimController::execute(const Request& r) {
       break;
     case Op::ClearBits:
       tripped_ = false;
+      watchdogStopped_ = false;
       break;
     case Op::SetGain:
       gains_ = SimGains{static_cast<int16_t>(a[0]), static_cast<int16_t>(a[1]),
@@ -106,6 +108,7 @@ Reply SimController::snapshot() const {
   Reply r;
   r.stat = static_cast<uint8_t>((done_ ? VEK_STAT_MOVE_DONE : 0) |
                                 (tripped_ ? VEK_STAT_POS_ERR_TRIP : 0) |
+                                (watchdogStopped_ ? VEK_STAT_WATCHDOG : 0) |
                                 (switchInput() ? VEK_STAT_HOME_SWITCH : 0) |
                                 (homeMode_ ? VEK_STAT_HOME_ARMED : 0));
   r.aux = static_cast<uint8_t>((servoOn_ ? VEK_AUX_SERVO_ON : 0) |
@@ -121,6 +124,7 @@ Reply SimController::snapshot() const {
 
 void SimController::stopMotor(uint8_t b) {
   stopCtrl_ = b;
+  watchdogStopped_ = false;
   if (b & VEK_STOP_RESET_FAULT) tripped_ = false;
   if (!(b & VEK_STOP_AMP_ENABLE) || (b & VEK_STOP_MOTOR_OFF)) {
     servoOff();
@@ -144,6 +148,7 @@ void SimController::loadTraj(uint8_t mode, int32_t pos, int32_t vel, int32_t acc
   if (mode & VEK_TRAJ_LOAD_PWM) loadedPwm_ = pwm;
   if (!(mode & VEK_TRAJ_START)) return;
   holding_ = false;
+  watchdogStopped_ = false;
   if (!(mode & VEK_TRAJ_SERVO) || !servoOn_) return;
 
   if (mode & VEK_TRAJ_VELOCITY) {
@@ -204,6 +209,7 @@ bool SimController::startPath() {
   }
   motion_ = Motion::Path;
   done_ = false;
+  watchdogStopped_ = false;
   segStart_ = commanded_;
   phase_ = 0;
   popPoint();
@@ -367,7 +373,8 @@ void SimController::track() {
 }
 
 bool SimController::switchInput() const {
-  return switchPresent_ ? actual_ > switchCounts_ : frozenSwitch_;
+  if (!switchPresent_) return frozenSwitch_;
+  return switchBelow_ ? actual_ < switchCounts_ : actual_ > switchCounts_;
 }
 
 double SimController::accelPerTick() const {
@@ -375,6 +382,14 @@ double SimController::accelPerTick() const {
 }
 
 int32_t SimController::toBus(double raw) const { return SaturateInt32(Round(raw - homeOffset_)); }
+
+void SimController::watchdogStop() {
+  if (!moving()) return;
+  watchdogStopped_ = true;
+  holding_ = true;
+  beginSmoothStop();
+  settle();
+}
 
 // ---- Faults and views ----------------------------------------------------------------
 

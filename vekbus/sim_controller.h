@@ -31,6 +31,10 @@ class SimController {
   void step();  // one servo tick
   bool atRest() const { return atRest_; }
 
+  // Device watchdog: a moving axis stops at its loaded acceleration and holds.
+  bool moving() const { return servoOn_ && motion_ != Motion::Hold; }
+  void watchdogStop();
+
   // Faults.
   void dropServo();
   void setBlocked(bool blocked);
@@ -80,6 +84,7 @@ class SimController {
   bool holding_ = false;  // a stop bit holds the command until released
   bool tripped_ = false;  // latched error-limit trip
   bool blocked_ = false;
+  bool watchdogStopped_ = false;
   Motion motion_ = Motion::Hold;
   bool done_ = true;
   double actual_ = 0, commanded_ = 0, velocity_ = 0;  // raw counts, counts/tick
@@ -88,6 +93,7 @@ class SimController {
 
   // Home.
   int32_t switchCounts_ = 0;
+  bool switchBelow_ = false;
   bool switchPresent_ = true, frozenSwitch_ = false, lastSwitch_ = false;
   uint8_t homeMode_ = 0;  // armed mode, 0 when not armed
   bool captured_ = false;

@@ -29,6 +29,8 @@ int SimNetwork::open(const SimConfig& config, unsigned baud) {
   }
   clock_ = config.clock;
   baud_ = baud;
+  watchdogTicks_ = config.watchdogSeconds > 0 ? static_cast<int64_t>(std::ceil(config.watchdogSeconds * kTicksPerSecond)) : 0;
+  for (int64_t& t : lastHeard_) t = 0;
   tick_ = 0;
   fraction_ = 0;
   start_ = std::chrono::steady_clock::now();
@@ -42,6 +44,7 @@ int SimNetwork::open(const SimConfig& config, unsigned baud) {
 // reply that never comes.
 Exchange SimNetwork::send(const Request& r) {
   catchUp();
+  heard(r.addr);
   const double sentAt = time();
   pass(LineSeconds(kCommandFrameBytes + CommandDataBytes(r), baud_));
   Exchange ex = carryOut(r);
@@ -93,6 +96,12 @@ SimController* SimNetwork::answering(uint8_t addr) {
 SimController* SimNetwork::controller(uint8_t addr) {
   if (!open_ || addr < 1 || addr > count_) return nullptr;
   return &controllers_[addr - 1];
+}
+
+void SimNetwork::heard(uint8_t addr) {
+  for (int i = 0; i < count_; ++i) {
+    if (addr == VEK_GROUP_ALL || addr == i + 1) lastHeard_[i] = tick_;
+  }
 }
 
 void SimNetwork::setSilent(uint8_t addr, bool silent) {
@@ -168,8 +177,10 @@ void SimNetwork::runTicks(int64_t ticks) {
   while (ticks > 0) {
     bool moving = false;
     for (int i = 0; i < count_; ++i) {
-      if (controllers_[i].atRest()) continue;
-      controllers_[i].step();
+      SimController& c = controllers_[i];
+      if (c.atRest()) continue;
+      if (watchdogTicks_ > 0 && tick_ - lastHeard_[i] >= watchdogTicks_) c.watchdogStop();
+      c.step();
       moving = true;
     }
     ++tick_;

@@ -25,6 +25,9 @@ class SimNetwork : public Port {
   SimController* controller(uint8_t addr);  // nullptr when there is none
   void setSilent(uint8_t addr, bool silent);
   void setTrace(TraceHook hook);
+  // A frame for this address arrived (VEK_GROUP_ALL: for every controller): feeds the
+  // device watchdog.
+  void heard(uint8_t addr);
 
  private:
   Exchange carryOut(const Request& r);
@@ -41,6 +44,8 @@ class SimNetwork : public Port {
   int count_ = 0;
   SimController controllers_[4];
   bool silent_[4] = {};
+  int64_t watchdogTicks_ = 0;     // 0 = no watchdog
+  int64_t lastHeard_[4] = {};     // tick of the last frame for each controller
   int64_t tick_ = 0;
   double fraction_ = 0;  // of a tick, carried so that no line time is lost
   std::chrono::steady_clock::time_point start_;

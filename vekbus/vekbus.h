@@ -5,7 +5,8 @@
 // failure. The readers (VekGetStat, ServoGet...) answer from the last reply of that
 // controller, which every command refreshes; they cost no bus traffic.
 //
-// The port name "SIM" opens the simulated machine of vekbus/sim.h.
+// The port name "SIM" opens the simulated machine of vekbus/sim.h; any other name is the
+// path of a serial device speaking the protocol of docs/protocol.md.
 //
 // Units: positions in encoder counts (int32); velocities in counts per servo tick x 65536;
 // accelerations in counts per servo tick^2 x 65536; one servo tick is 1/1953.12 s.
@@ -52,6 +53,13 @@ int      ServoStartPathMode(uint8_t groupaddr, uint8_t leaderaddr);
 // Where SimpleMsgBox and ErrorMsgBox go. The handler returns once the operator has
 // acknowledged the message. With none installed (NULL) the text is printed to standard
 // error and the call returns at once. isError is 1 for ErrorMsgBox.
+// Why the last VekInit found other than three controllers, in words for the operator: the
+// port and the system's reason when it could not be opened ("/dev/ttyUSB0: Permission
+// denied"), or which addresses answered. Empty after a VekInit that found three.
+// A port name other than "SIM" is a serial device path; controllers are looked for at
+// addresses 1 to 8.
+const char* VekLastError(void);
+
 typedef void (*VekMessageHandler)(const char* text, int isError, void* user);
 void     VekSetMessageHandler(VekMessageHandler handler, void* user);
 
@@ -67,10 +75,13 @@ enum {
   VEK_STAT_POS_ERR_TRIP = 0x10, // latched: the servo switched itself off when the position
                                 // error passed the error limit; ServoClearBits or stop bit
                                 // 0x20 clears it
-  VEK_STAT_HOME_SWITCH = 0x20,  // home switch input: set while the axis is on its high side
+  VEK_STAT_HOME_SWITCH = 0x20,  // home switch input: set while the axis is on the switch
+  VEK_STAT_WATCHDOG = 0x40,     // the device watchdog stopped the axis (no command reached it
+                                // for its set time while it moved); a stop byte, ServoClearBits
+                                // or a new motion clears it
   VEK_STAT_HOME_ARMED = 0x80,   // a home search is armed; clears once home is captured and
                                 // the axis has come to rest
-  // 0x02, 0x04, 0x08, 0x40: reserved, always 0.
+  // 0x02, 0x04, 0x08: reserved, always 0.
 
   // Auxiliary status byte (ServoGetAux).
   VEK_AUX_SERVO_ON = 0x04,      // the position loop drives the motor

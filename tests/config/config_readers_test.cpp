@@ -164,8 +164,8 @@ TEST_F(ConfigFiles, IncompleteOrMalformedFilesGiveMinusTwo) {
       {"integer beyond 32 bits", Join(Without(keys, "bufsize:")) + "bufsize: 99999999999\n"},
       {"number beyond a float", Join(Without(keys, "xscale:")) + "xscale: 1e39\n"},
       {"key at the end without its value", Join(Without(keys, "maxang:")) + "maxang:"},
-      {"port name of ten characters", Join(Without(keys, "comport:")) + "comport: /dev/ttyS1\n"},
-      {"over-long port name after a good one", Join(keys) + "comport: /dev/ttyUSB10\n"},
+      {"port path of 256 characters", Join(Without(keys, "comport:")) + "comport: /" + std::string(255, 'p') + "\n"},
+      {"over-long port path after a good one", Join(keys) + "comport: /" + std::string(255, 'p') + "\n"},
       {"empty file", ""},
   };
   for (const Case& c : cases) {
@@ -196,8 +196,18 @@ TEST_F(ConfigFiles, ValuesAreReadAsTheirKindAndRepeatedKeysKeepTheLast) {
   EXPECT_EQ(config_.zaxis, 3);
 }
 
+TEST_F(ConfigFiles, PortIsADevicePathOfUpTo255Characters) {
+  const std::string longest = "/dev/serial/by-id/" + std::string(255 - 18, 'u');
+  for (const std::string& port : {std::string("SIM"), std::string("/dev/ttyUSB10"),
+                                  std::string("/dev/serial/by-id/usb-FTDI_USB-RS485_Cable_FT1ABCDE-if00-port0"), longest}) {
+    config_ = MachineConfig{};
+    ASSERT_EQ(ReadIni(Join(Without(AllKeys(), "comport:")) + "comport: " + port + "\n"), 0) << port;
+    EXPECT_EQ(std::string(config_.comport), port);
+  }
+}
+
 TEST_F(ConfigFiles, OverLongPortNameIsNotCut) {
-  std::string text = Join(Without(AllKeys(), "comport:")) + "comport: ABCDEFGHIJKLMNOPQRSTUVWXYZ\n";
+  std::string text = Join(Without(AllKeys(), "comport:")) + "comport: /" + std::string(255, 'a') + "\n";
   std::snprintf(config_.comport, sizeof config_.comport, "before");
   EXPECT_EQ(ReadIni(text), -2);
   EXPECT_STREQ(config_.comport, "before");

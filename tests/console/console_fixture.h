@@ -17,6 +17,7 @@
 
 #include <unistd.h>
 
+#include "config/simulated_machine.h"
 #include "console/console.h"
 #include "vekbus/sim.h"
 #include "vekbus/vekbus.h"
@@ -126,7 +127,7 @@ class ConsoleTest : public ::testing::Test {
   // start-up tick runs with the homing question answered by `answer`.
   void StartUp(Answer answer = Answer::No) {
     WriteConfig();
-    vekbus::SimConfigure(sim);
+    ConfigureSim();
     view.answer = answer;
     console = std::make_unique<Console>(&view, dir_.string());
     console->OKButtonClick();
@@ -139,6 +140,16 @@ class ConsoleTest : public ::testing::Test {
     ASSERT_TRUE(console->controls().PathTimer.enabled) << Messages();
     console->AllOnButtonClick();
     Tick();
+  }
+
+  // The simulated machine as the written machine file describes it (home switches on
+  // each axis's positive side), then `sim` as the test set it.
+  void ConfigureSim() {
+    MachineConfig config{};
+    if (writeIni && ReadMachineConfig(config, (dir_ / "tando.ini").c_str()) == 0) {
+      PlaceHomeSwitches(config, sim);
+    }
+    vekbus::SimConfigure(sim);
   }
 
   void WriteConfig() {

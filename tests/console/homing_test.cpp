@@ -47,7 +47,7 @@ TEST_F(ConsoleTest, AxisStartingOnTheHomeSideSearchesOnlyTowardsMinus) {
 
 TEST_F(ConsoleTest, SearchSpeedFollowsTheTrackBarAndAKeyBeforeYesIsIgnored) {
   WriteConfig();
-  vekbus::SimConfigure(sim);
+  ConfigureSim();
   view.answer = Answer::Yes;
   view.keyPressed = true;  // pressed before homing began: discarded by the first poll
   console = std::make_unique<Console>(&view, dir_.string());
@@ -78,7 +78,7 @@ TEST_P(HomingFailureTest, EndsHomingAndClosesTheProgram) {
   size_t sentAtClose = 0;
   view.onClose = [&] { sentAtClose = trace.size(); };
   WriteConfig();
-  vekbus::SimConfigure(sim);
+  ConfigureSim();
   view.answer = Answer::Yes;
   console = std::make_unique<Console>(&view, dir_.string());
   view.onPoll = [&](int poll) { row.onPoll(view, poll, run()); };

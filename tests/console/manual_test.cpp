@@ -231,7 +231,7 @@ TEST_F(ConsoleTest, SetAllMovesProgramZeroForMovesPathsAndDisplays) {
 
 TEST_F(ConsoleTest, HandlersBeforeTheNetworkIsOpenDoNothing) {
   WriteConfig();
-  vekbus::SimConfigure(sim);
+  ConfigureSim();
   console = std::make_unique<Console>(&view, dir_.string());
   console->SetServoBoxChecked(AxisX, true);
   EXPECT_FALSE(controls().XOnCB.checked);

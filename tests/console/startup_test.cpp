@@ -53,9 +53,13 @@ INSTANTIATE_TEST_SUITE_P(
                        [](ConsoleTest& t) { t.tll = t.tll.substr(0, t.tll.rfind("T20")); },
                        {"Could not read tool length data in TANDO.TLL"}, false},
         StartupFailure{"TwoControllers", [](ConsoleTest& t) { t.sim.controllers = 2; },
-                       {"3 servos not found"}, false},
+                       {"3 servos not found\ncontrollers answered at addresses 1, 2"}, false},
         StartupFailure{"NoControllers", [](ConsoleTest& t) { t.sim.controllers = 0; },
-                       {"3 servos not found"}, false},
+                       {"3 servos not found\nno controller answered"}, false},
+        StartupFailure{"PortMissing", [](ConsoleTest& t) { t.ini["comport:"] = "/dev/no-such-adapter"; },
+                       {"3 servos not found\n/dev/no-such-adapter: No such file or directory"}, false},
+        StartupFailure{"PortNotATerminal", [](ConsoleTest& t) { t.ini["comport:"] = "/dev/null"; },
+                       {"3 servos not found\n/dev/null: not a serial device"}, false},
         StartupFailure{"PlannerRefusesScale", [](ConsoleTest& t) { t.ini["yscale:"] = "0.5"; },
                        {"xscale, yscale and zscale in TANDO.INI must be at least 1 count per unit"},
                        false},
@@ -179,7 +183,7 @@ TEST_F(ConsoleTest, WideTravelShowsThreeDecimals) {
 
 TEST_F(ConsoleTest, StartupRunsOnlyOnceAndOnlyAfterOk) {
   WriteConfig();
-  vekbus::SimConfigure(sim);
+  ConfigureSim();
   console = std::make_unique<Console>(&view, dir_.string());
   console->StartupTimerTimer();  // the timer is off until OK: nothing happens
   EXPECT_TRUE(messages.empty());

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "config/simulated_machine.h"
 #include "gcode/interpreter.h"
 #include "gcode/session.h"
 #include "tests/gcode/recording_view.h"
@@ -41,6 +42,7 @@ class SimSession : public ::testing::Test {
     sim.clock = vekbus::Clock::Virtual;
     sim.instantMoves = instantMoves;
     for (int i = 0; i < 3; ++i) sim.axis[i].startCounts = startCounts[i];
+    PlaceHomeSwitches(session->config, sim);
     vekbus::SimConfigure(sim);
     ASSERT_EQ(VekInit("SIM", 115200), 3);
     opened_ = true;

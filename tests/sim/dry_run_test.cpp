@@ -423,6 +423,32 @@ TEST_F(TandoSim, CheckEndsEachPathOnTheCountARunEndsOn) {
   }
 }
 
+// Z counts down as it rises: homing must search toward negative counts, and a run and a
+// check must end on the same machine position as on a machine counting up.
+TEST_F(TandoSim, ReversedAxisHomesRunsAndChecks) {
+  std::string ini = MachineConfig("SIM");
+  ini.replace(ini.find("zscale: 2000"), 12, "zscale: -2000");
+  WriteFile("tando.ini", ini);
+  const char* program =
+      "G00 X1 Y1 Z0\n"
+      "G01 Z-0.25 F30\n"
+      "G01 X2 F60\n"
+      "G00 Z0.25\n";
+  for (const char* mode : {"--json", "--json --check"}) {
+    SCOPED_TRACE(mode);
+    Outcome o = Run(program, mode);
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const QJsonObject& j = o.json;
+    EXPECT_EQ(j["result"].toString(), std::string(mode).find("check") != std::string::npos ? "checked" : "completed");
+    ExpectCounts(j, 4, 2, 2, 2);
+    ExpectPoint(j["final"]["machine"], 2, 1, 0.25, 1e-9, "final machine");
+  }
+  Outcome run = Run(program, "--json");
+  const QJsonObject& j = run.json;
+  ExpectPoint(j["extents"]["min"], 1, 1, -0.25, 0.001, "extents min");
+  EXPECT_TRUE(j["limits_ok"].toBool());
+}
+
 TEST_F(TandoSim, AnotherPortInTheConfigurationStillRunsTheSimulatedMachine) {
   WriteFile("tando.ini", MachineConfig("COM1"));
   Outcome o = Run(kSquare, "--no-home --json");

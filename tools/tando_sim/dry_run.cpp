@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "config/counts.h"
+#include "config/simulated_machine.h"
 #include "corvane/corvane.h"
 #include "gcode/interpreter.h"
 #include "tools/tando_sim/file_io.h"
@@ -36,13 +37,16 @@ constexpr int kServoOff = -1, kIdle = 0, kPathStreaming = 1, kPathSent = 2, kPoi
 constexpr double kSampleStepSeconds = 0.01;  // plot resolution between supervisor ticks
 constexpr int kSetupTicks = 100000;          // ticks allowed for the set-up moves
 constexpr double kHomingLimitSeconds = 3600; // machine time after which homing is given up
+constexpr double kWatchdogSeconds = 2.0;    // the controllers' own stop when no command comes
 constexpr const char* kPowerNotice = "Please turn on Servo Controller Power";
 
 double Machine(int32_t counts, float scale) { return counts / static_cast<double>(scale); }
 
 }  // namespace
 
-DryRun::DryRun(const SimOptions& options) : options_(options) {}
+DryRun::DryRun(const SimOptions& options) : options_(options) {
+  if (!options_.port.empty()) machine_.usePort();
+}
 
 DryRun::~DryRun() {
   if (trace_) std::fclose(trace_);
@@ -66,7 +70,7 @@ void DryRun::ListingChanged(const char* const*, int, int) { ObserveLine(); }
 // Homing waits without a limit of its own: a search that never finds its switch is given
 // up as an operator would give it up, with a key.
 bool DryRun::PollInput() {
-  homingGaveUp_ = vekbus::SimTime() > kHomingLimitSeconds;
+  homingGaveUp_ = machine_.time() > kHomingLimitSeconds;
   return homingGaveUp_;
 }
 
@@ -141,9 +145,9 @@ bool DryRun::Prepare(std::string& error) {
          MoveToOrigin(error) && LoadProgram(error);
 }
 
-// The console opens the port that "comport:" names; a dry run always wants the simulated
-// machine. When the file names another port, the console reads a copy that names "SIM"
-// (a repeated key keeps its last value).
+// The console opens the port that "comport:" names; a dry run wants the simulated machine,
+// or the port given with --port. When the file names another port, the console reads a
+// copy that names the wanted one (a repeated key keeps its last value).
 bool DryRun::PrepareConfigDir(std::string& error) {
   configDir_ = options_.dir;
   std::string prefix = configDir_.empty() ? "" : configDir_ + "/";
@@ -151,7 +155,8 @@ bool DryRun::PrepareConfigDir(std::string& error) {
   size_t quiet = setupMessages_.size();
   bool readable = ReadMachineConfig(probe, (prefix + "tando.ini").c_str()) == 0;
   setupMessages_.resize(quiet);  // the console reports a bad file itself
-  if (!readable || std::strcmp(probe.comport, "SIM") == 0) return true;
+  const std::string port = options_.port.empty() ? "SIM" : options_.port;
+  if (!readable || probe.comport == port) return true;
 
   std::string ini, tll;
   if (!ReadWholeFile(prefix + "tando.ini", ini)) return true;
@@ -162,7 +167,7 @@ bool DryRun::PrepareConfigDir(std::string& error) {
     return false;
   }
   tempDir_ = pattern;
-  ini += "\ncomport: SIM\n";
+  ini += "\ncomport: " + port + "\n";
   bool written = WriteWholeFile(tempDir_ + "/tando.ini", ini) &&
                  (!haveTll || WriteWholeFile(tempDir_ + "/tando.tll", tll));
   if (!written) {
@@ -175,7 +180,8 @@ bool DryRun::PrepareConfigDir(std::string& error) {
 
 std::string DryRun::SetupFailure(const char* what) const {
   std::string text = what;
-  for (const std::string& m : setupMessages_) {
+  for (std::string m : setupMessages_) {
+    std::replace(m.begin(), m.end(), '\n', ' ');  // a reason on its second line
     if (m != kPowerNotice) text += ": " + m;
   }
   return text;
@@ -185,10 +191,17 @@ bool DryRun::StartUp(std::string& error) {
   vekbus::SimConfig sim;
   sim.clock = vekbus::Clock::Virtual;
   sim.instantMoves = options_.check;
+  sim.watchdogSeconds = kWatchdogSeconds;
+  MachineConfig machine{};
+  size_t quiet = setupMessages_.size();
+  std::string prefix = configDir_.empty() ? "" : configDir_ + "/";
+  if (ReadMachineConfig(machine, (prefix + "tando.ini").c_str()) == 0) PlaceHomeSwitches(machine, sim);
+  setupMessages_.resize(quiet);  // the console reports a bad file itself
   vekbus::SimConfigure(sim);
 
   console_ = std::make_unique<Console>(this, configDir_);
   console_->OKButtonClick();
+  machine_.start();
   console_->StartupTimerTimer();
   const Controls& c = console_->controls();
   if (c.MainForm.closed || !c.PathTimer.enabled) {
@@ -272,7 +285,7 @@ bool DryRun::LoadProgram(std::string& error) {
 
 // Machine time; the last value seen once the network has been shut down.
 double DryRun::Now() {
-  if (console_ && console_->networkOpen()) lastTime_ = vekbus::SimTime();
+  if (console_ && console_->networkOpen()) lastTime_ = machine_.time();
   return lastTime_;
 }
 
@@ -289,7 +302,7 @@ void DryRun::Tick() {
   if (counting_ && s.run.motionState == kPathStreaming && before != kPathStreaming) ++paths_;
   if (!console_->networkOpen()) return;
   if (counting_) {
-    for (int axis = 0; axis < 3; ++axis) vekbus::SimGetAxis(AxisOf(s.config, axis).addr, &lastAxis_[axis]);
+    for (int axis = 0; axis < 3; ++axis) machine_.axis(AxisOf(s.config, axis).addr, &lastAxis_[axis]);
   }
   if (trace_ && counting_) WriteTraceRow(tickStart);
 }
@@ -298,9 +311,9 @@ void DryRun::Tick() {
 void DryRun::WaitForNextTick() {
   if (!console_->networkOpen()) return;
   for (;;) {
-    double left = nextTick_ - vekbus::SimTime();
-    if (left <= 0) break;
-    vekbus::SimAdvance(sampling_ ? std::min(left, kSampleStepSeconds) : left);
+    double now = machine_.time();
+    if (nextTick_ - now <= 0) break;
+    machine_.runUntil(sampling_ ? std::min(nextTick_, now + kSampleStepSeconds) : nextTick_);
     if (sampling_) Sample();
   }
   Now();
@@ -313,7 +326,7 @@ void DryRun::Sample() {
   for (int axis = 0; axis < 3; ++axis) {
     AxisConfig ax = AxisOf(s.config, axis);
     vekbus::AxisView view{};
-    vekbus::SimGetAxis(ax.addr, &view);
+    machine_.axis(ax.addr, &view);
     sample.machine[axis] = static_cast<float>(Machine(view.actual, ax.scale));
   }
   int state = s.run.motionState;
@@ -352,10 +365,10 @@ void DryRun::BeginCounting() {
   counting_ = true;
   startTime_ = Now();
   observedLine_ = executedLine_ = s.program.currentLine;
-  vekbus::SimResetExtents();
+  machine_.resetExtents();
   for (int axis = 0; axis < 3; ++axis) {
     vekbus::AxisView view{};
-    vekbus::SimGetAxis(AxisOf(s.config, axis).addr, &view);
+    machine_.axis(AxisOf(s.config, axis).addr, &view);
     underrunBase_[axis] = view.underruns;
     AxisConfig ax = AxisOf(s.config, axis);
     toolpath_.limitMin[axis] = ax.min;
@@ -585,7 +598,7 @@ RunReport DryRun::Finish(RunResult result, int bufferLine) {
   for (int axis = 0; axis < 3; ++axis) {
     AxisConfig ax = AxisOf(s.config, axis);
     vekbus::AxisView view = lastAxis_[axis];
-    if (console_->networkOpen()) vekbus::SimGetAxis(ax.addr, &view);
+    if (console_->networkOpen()) machine_.axis(ax.addr, &view);
     double a = Machine(view.minActual, ax.scale), b = Machine(view.maxActual, ax.scale);
     r.extentMin[axis] = std::min(a, b);
     r.extentMax[axis] = std::max(a, b);

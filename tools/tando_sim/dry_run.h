@@ -14,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/console_view.h"
+#include "tools/tando_sim/machine_access.h"
 #include "tools/tando_sim/options.h"
 #include "tools/tando_sim/report.h"
 #include "tools/tando_sim/toolpath.h"
@@ -82,6 +83,7 @@ class DryRun : public ConsoleView {
   Stop StopOfTick(size_t firstMessage) const;
 
   SimOptions options_;
+  MachineAccess machine_;        // the simulated machine, or controllers on a port
   std::unique_ptr<Console> console_;
   std::string configDir_;        // what the console reads; a copy when the port had to change
   std::string tempDir_;          // to remove at the end, or empty

@@ -48,6 +48,10 @@ const char* SimUsage() {
          "  --path             add each block's programmed path to the JSON report\n"
          "  --plot FILE.png    draw the toolpath (top and front views)\n"
          "  --trace FILE.csv   write time and machine positions at every supervisor tick\n"
+         "  --port DEVICE      run on the controllers at this serial device (e.g. a link made\n"
+         "                     by vekbus-emu), on the wall clock, instead of the simulated\n"
+         "                     machine. ON A REAL MACHINE THIS MOVES THE MACHINE: the program\n"
+         "                     runs as it would from Start, homing included.\n"
          "exit status: 0 completed or checked, 1 stopped or refused, 2 bad arguments or setup\n";
 }
 
@@ -103,6 +107,12 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
       options.contouring = true;
     } else if (arg == "--check") {
       options.check = true;
+    } else if (arg == "--port") {
+      if (!value(options.port)) return false;
+      if (options.port.empty() || options.port.size() > 255) {
+        error = "--port wants a device path of 1 to 255 characters";
+        return false;
+      }
     } else if (arg.size() > 1 && arg[0] == '-') {
       error = "unknown option " + arg;
       return false;
@@ -120,6 +130,10 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
   }
   if (options.path && !options.json) {
     error = "--path adds to the JSON report; give --json as well";
+    return false;
+  }
+  if (options.check && !options.port.empty()) {
+    error = "--check runs on the simulated machine only; --port runs the program in time";
     return false;
   }
   if (options.check && (!options.plotPath.empty() || !options.tracePath.empty())) {

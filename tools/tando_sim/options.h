@@ -18,6 +18,7 @@ struct SimOptions {
   bool contouring = false;      // Contouring box checked at start
   bool check = false;           // every block at once, moves complete instantly
   bool path = false;            // the programmed path of every block in the JSON report
+  std::string port;             // controllers on this serial device, wall clock; empty = simulated
   bool help = false;
 };
 

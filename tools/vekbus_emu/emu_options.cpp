@@ -1,0 +1,96 @@
+// Command line of vekbus-emu; every number checked here.
+#include "tools/vekbus_emu/emu_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool Number(const std::string& text, double& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
+}
+
+}  // namespace
+
+const char* EmuUsage() {
+  return "usage: vekbus-emu (--link PATH | --device PATH) [options]\n"
+         "Serves simulated servo controllers on a serial line, speaking the controller\n"
+         "protocol, on the wall clock, until SIGTERM.\n"
+         "  --link PATH        make a pseudo-terminal and a symbolic link PATH to it\n"
+         "  --device PATH      serve on an existing serial device instead\n"
+         "  --ini FILE         controllers at the addresses of this machine file, home\n"
+         "                     switches on each axis's positive side (default: 1, 2, 3)\n"
+         "  --drop P           lose each frame, either way, with probability P\n"
+         "  --corrupt P        alter one byte of each frame, either way, with probability P\n"
+         "  --noise P          send a burst of random bytes before a reply with probability P\n"
+         "  --seed N           seed of the fault choices (default 1)\n"
+         "  --delay-ms N       wait N ms more before each reply\n"
+         "  --unplug-after S   vanish S seconds after the first frame\n"
+         "  --trace            print every frame on standard error\n";
+}
+
+bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::string& error) {
+  o = EmuOptions{};
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    std::string text;
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](double& out, double lo, double hi) {
+      double v = 0;
+      if (!value(text)) return false;
+      if (!Number(text, v) || v < lo || v > hi) {
+        error = arg + " wants a number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" + text + "'";
+        return false;
+      }
+      out = v;
+      return true;
+    };
+    double v = 0;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--link") {
+      if (!value(o.link)) return false;
+    } else if (arg == "--device") {
+      if (!value(o.device)) return false;
+    } else if (arg == "--ini") {
+      if (!value(o.ini)) return false;
+    } else if (arg == "--drop") {
+      if (!number(o.drop, 0, 1)) return false;
+    } else if (arg == "--corrupt") {
+      if (!number(o.corrupt, 0, 1)) return false;
+    } else if (arg == "--noise") {
+      if (!number(o.noise, 0, 1)) return false;
+    } else if (arg == "--seed") {
+      if (!number(v, 0, 4294967295.0)) return false;
+      o.seed = static_cast<unsigned>(v);
+    } else if (arg == "--delay-ms") {
+      if (!number(v, 0, 60000)) return false;
+      o.delayMs = static_cast<int>(v);
+    } else if (arg == "--unplug-after") {
+      if (!number(o.unplugAfter, 0, 1e6)) return false;
+    } else if (arg == "--trace") {
+      o.trace = true;
+    } else {
+      error = "unknown argument " + arg;
+      return false;
+    }
+  }
+  if (o.help) return true;
+  if (o.link.empty() == o.device.empty()) {
+    error = "give one of --link PATH and --device PATH";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,24 @@
+// Command line of vekbus-emu.
+#ifndef TOOLS_VEKBUS_EMU_EMU_OPTIONS_H
+#define TOOLS_VEKBUS_EMU_EMU_OPTIONS_H
+
+#include <string>
+
+struct EmuOptions {
+  std::string link;         // make a pseudo-terminal and a symbolic link here
+  std::string device;       // or serve on this existing serial device
+  std::string ini;          // machine file: controller addresses and scales
+  double drop = 0;          // probability that a frame (either way) is lost
+  double corrupt = 0;       // probability that a frame (either way) has one byte altered
+  double noise = 0;         // probability of a burst of random bytes before a reply
+  unsigned seed = 1;
+  int delayMs = 0;          // extra wait before each reply
+  double unplugAfter = -1;  // seconds after the first frame at which the device vanishes
+  bool trace = false;       // every frame on standard error
+  bool help = false;
+};
+
+bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& options, std::string& error);
+const char* EmuUsage();
+
+#endif

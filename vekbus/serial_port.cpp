@@ -1,0 +1,99 @@
+// Request, reply, retry over the serial line.
+#include "vekbus/serial_port.h"
+
+#include <chrono>
+
+#include "vekbus/vekbus.h"
+#include "vekbus/wire.h"
+
+namespace vekbus {
+
+namespace {
+constexpr int kBitsPerByte = 10;  // start, 8 data, stop
+}
+
+bool SerialPort::open(const char* path, unsigned baud, std::string& error) {
+  gone_ = false;
+  baud_ = baud;
+  parser_.clear();
+  // Sequence numbers start where no earlier session left them, so that a device's stored
+  // reply is never taken for the answer to a new request.
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  for (int a = 0; a < 256; ++a) {
+    seq_[a] = static_cast<uint8_t>((now >> 4) + a * 37);
+    pathPoints_[a] = 0;
+  }
+  return line_.open(path, baud, error);
+}
+
+std::chrono::microseconds SerialPort::timeoutOf(int requestBytes, bool replies) const {
+  const int bytes = requestBytes + (replies ? kReplyFrameBytes : 0);
+  const auto wire = static_cast<long>(1e6 * bytes * kBitsPerByte / baud_);
+  return std::chrono::microseconds(wire + 1000L * timing_.marginMs);
+}
+
+Exchange SerialPort::send(const Request& r) {
+  Exchange ex;
+  if (gone_ || !line_.isOpen()) return ex;
+  ++exchanges_;
+  const uint8_t seq = ++seq_[r.addr];
+  const Frame frame = EncodeRequest(r, seq, pathPoints_[r.addr]);
+  uint8_t bytes[kMaxFrameBytes];
+  const int size = EncodeFrame(frame, bytes);
+  const bool group = r.op == Op::StartPathMode;
+  const auto from = static_cast<uint8_t>(group ? r.args[0] : r.addr);
+  const bool replies = !(group && from == 0);
+
+  for (int attempt = 0; attempt <= timing_.retries; ++attempt) {
+    if (attempt > 0) ++resends_;
+    line_.flushInput();  // whatever came before belongs to no question of ours
+    parser_.clear();
+    const Deadline deadline = std::chrono::steady_clock::now() + timeoutOf(size, replies);
+    const SerialLine::Io w = line_.write(bytes, size, deadline);
+    if (w == SerialLine::Io::Gone) {
+      gone_ = true;
+      return Exchange{};
+    }
+    if (w == SerialLine::Io::Timeout) continue;
+    if (!replies) {
+      ex.accepted = true;  // nobody answers a group start without a leader
+      return ex;
+    }
+    const Wait got = awaitReply(frame, from, deadline, ex);
+    if (got == Wait::Gone) {
+      gone_ = true;
+      return Exchange{};
+    }
+    if (got == Wait::Reply) {
+      if (r.op == Op::InitPath && ex.accepted) pathPoints_[r.addr] = 0;
+      if (r.op == Op::AddPathpoints && ex.accepted) pathPoints_[r.addr] += static_cast<uint32_t>(r.npoints);
+      return ex;
+    }
+  }
+  return Exchange{};
+}
+
+// Frames that are not the answer to this very request (an adapter's echo, a late reply to
+// an earlier one, another device's) are passed over.
+SerialPort::Wait SerialPort::awaitReply(const Frame& sent, uint8_t from, Deadline deadline, Exchange& ex) {
+  uint8_t buf[64];
+  for (;;) {
+    int got = 0;
+    const SerialLine::Io io = line_.read(buf, sizeof buf, got, deadline);
+    if (io == SerialLine::Io::Gone) return Wait::Gone;
+    if (io == SerialLine::Io::Timeout) return Wait::Timeout;
+    for (int i = 0; i < got; ++i) {
+      if (!parser_.push(buf[i])) continue;
+      const Frame& f = parser_.frame();
+      if (!f.reply || f.addr != from || f.seq != sent.seq || f.cmd != sent.cmd) continue;
+      Outcome outcome;
+      if (!DecodeReply(f, ex.reply, outcome)) continue;
+      ex.replied = true;
+      ex.replyFrom = from;
+      ex.accepted = outcome == Outcome::Accepted;
+      return Wait::Reply;
+    }
+  }
+}
+
+}  // namespace vekbus

@@ -149,7 +149,9 @@ int VekInit(const char* port, unsigned int baud) {
     return 0;
   }
   g_port = &g_serial;
-  return Discover(port);
+  const int count = Discover(port);
+  if (count == 0) VekShutdown();  // nobody to shut down later: the line is free at once
+  return count;
 }
 
 void VekShutdown(void) {

@@ -25,6 +25,10 @@
 #include <string>
 #include <sys/wait.h>
 
+#include <chrono>
+
+#include "tests/vekbus/emu_process.h"
+
 namespace {
 
 constexpr double kTick = 0.333;
@@ -482,6 +486,57 @@ TEST_F(TandoSim, PathGivesEachBlocksMoveOnItsFileLine) {
   ExpectPoint(run.json["final"].toObject()["machine"], 2, 2, 0, 1e-3, "final machine");
   QJsonArray rapidMove = run.json["path"].toArray()[0].toArray();
   EXPECT_DOUBLE_EQ(rapidMove[rapidMove.size() - 1].toDouble(), 0);  // program Z
+
+// The same program on the simulated machine and on emulated controllers behind a serial
+// line (wall clock): the same messages, counts and end position.
+TEST_F(TandoSim, PortRunMatchesTheSimulatedMachine) {
+  const char* program =
+      "G00 X0.2 Y0.1 Z0\n"
+      "G01 X0.4 F60\n"
+      "M05\n"
+      "G01 Y0.3\n"
+      "M30\n";
+  Outcome sim = Run(program, "--no-home --json");
+  ASSERT_EQ(sim.exitCode, 0) << sim.err;
+  EmuProcess emu;
+  ASSERT_TRUE(emu.Start(dir_.path().toStdString()));
+  Outcome port = Run(program, "--no-home --json --port " + emu.link());
+  ASSERT_EQ(port.exitCode, 0) << port.err;
+  for (const char* key : {"result", "line", "blocks", "paths", "segments", "rapids"}) {
+    EXPECT_EQ(port.json[key], sim.json[key]) << key;
+  }
+  QJsonArray simMessages = sim.json["messages"].toArray(), portMessages = port.json["messages"].toArray();
+  ASSERT_EQ(portMessages.size(), simMessages.size());
+  for (qsizetype i = 0; i < simMessages.size(); ++i) {
+    EXPECT_EQ(portMessages[i].toObject()["text"], simMessages[i].toObject()["text"]);
+    EXPECT_EQ(portMessages[i].toObject()["line"], simMessages[i].toObject()["line"]);
+  }
+  EXPECT_EQ(port.json["final"].toObject()["machine"], sim.json["final"].toObject()["machine"]);
+  EXPECT_NEAR(port.json["time_s"].toDouble(), sim.json["time_s"].toDouble(), 2 * kTick);
+}
+
+// The adapter pulled out in the middle of a path: one communication error, and the run
+// ends at once.
+TEST_F(TandoSim, UnpluggedPortEndsTheRunWithOneCommunicationError) {
+  EmuProcess emu;
+  ASSERT_TRUE(emu.Start(dir_.path().toStdString(), {"--unplug-after", "1.5"}));
+  const auto start = std::chrono::steady_clock::now();
+  Outcome o = Run("G01 X6 F60\nG00 X0\n", "--no-home --json --port " + emu.link());  // 6 s of path
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  const QJsonObject& j = o.json;
+  EXPECT_EQ(j["result"].toString(), "comm");
+  ASSERT_EQ(j["messages"].toArray().size(), 1);
+  EXPECT_EQ(j["messages"][0]["text"].toString(), "VEK Communications Error!");
+  EXPECT_LT(seconds, 5.0);
+}
+
+TEST_F(TandoSim, PortThatCannotBeOpenedIsASetUpFailure) {
+  const std::string missing = Path("no-such-adapter");
+  Outcome o = Run(kSquare, "--no-home --port " + missing);
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_NE(o.err.find(missing + ": No such file or directory"), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("3 servos not found"), std::string::npos) << o.err;
 }
 
 TEST_F(TandoSim, BadSetUpExitsWithTwoAndSaysWhy) {

@@ -486,6 +486,7 @@ TEST_F(TandoSim, PathGivesEachBlocksMoveOnItsFileLine) {
   ExpectPoint(run.json["final"].toObject()["machine"], 2, 2, 0, 1e-3, "final machine");
   QJsonArray rapidMove = run.json["path"].toArray()[0].toArray();
   EXPECT_DOUBLE_EQ(rapidMove[rapidMove.size() - 1].toDouble(), 0);  // program Z
+}
 
 // The same program on the simulated machine and on emulated controllers behind a serial
 // line (wall clock): the same messages, counts and end position.

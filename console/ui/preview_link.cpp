@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -22,6 +23,9 @@
 namespace {
 
 constexpr int kRecheckDelayMs = 300;
+constexpr int kGapPx = 8;          // between the main window and the preview
+constexpr int kNarrowestPx = 420;  // narrower than this the preview may cover the main window
+constexpr int kWidestPx = 980;
 constexpr int kRunning = 1, kPointMove = 3;  // motion states in which a block's move runs
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
@@ -81,13 +85,24 @@ void PreviewLink::OpenWhenStarted(const QString& program) {
   pendingProgram_ = program;
 }
 
+// The first time, beside the main window on the side with more room, narrowed (the views
+// above the findings) to fit, so that no control of the main window is covered; after
+// that where the operator left it.
 void PreviewLink::ShowPreview() {
-  if (!window_.isVisible()) {
-    // Beside the main window when the screen has room, so that no control is covered.
+  const QScreen* screen = windows_.MainForm.screen();
+  if (!placed_ && screen) {
+    placed_ = true;
     const QRect main = windows_.MainForm.frameGeometry();
-    const QScreen* screen = windows_.MainForm.screen();
-    if (screen && main.right() + window_.width() < screen->availableGeometry().right()) {
-      window_.move(main.right() + 8, main.top());
+    const QRect area = screen->availableGeometry();
+    const int right = area.right() - main.right() - kGapPx;
+    const int left = main.left() - area.left() - kGapPx;
+    const int room = std::max(left, right);
+    if (room >= kNarrowestPx) {
+      const int width = std::min(kWidestPx, room);
+      const int height = std::min(area.height() - kGapPx, width < PreviewWindow::kSideBySidePx ? 860 : 640);
+      window_.Arrange(width, height);
+      const int x = right >= left ? main.right() + kGapPx : main.left() - kGapPx - width;
+      window_.move(x, std::max(area.top(), std::min(main.top(), area.bottom() - height)));
     }
   }
   window_.show();

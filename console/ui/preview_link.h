@@ -80,6 +80,7 @@ class PreviewLink : public QObject {
   int choicesSeen_ = 0;
   QString pendingProgram_;      // from the command line, until start-up is done
   bool started_ = false;
+  bool placed_ = false;         // the preview has been placed beside the main window
   CheckRequest checked_;        // the request of the last check
   bool recheckDue_ = false;     // origin or tool changed; checked once no program runs
   bool warnOnReport_ = false;   // the next report follows an Open: warn of moving constructs

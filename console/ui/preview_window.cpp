@@ -8,9 +8,40 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 constexpr double kLimitTolerance = 1e-4;
+constexpr int kPiecesBack = 2000;     // a contour planned ahead of the tool, at most
+constexpr double kOnPathUnits = 0.02; // the tool trails its path by its following error
+
+double DistanceToSegment(const Point3& p, const Point3& a, const Point3& b) {
+  double ab[3], ap[3], along = 0, length = 0;
+  for (int i = 0; i < 3; ++i) {
+    ab[i] = b[i] - a[i];
+    ap[i] = p[i] - a[i];
+    along += ab[i] * ap[i];
+    length += ab[i] * ab[i];
+  }
+  const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+  double d = 0;
+  for (int i = 0; i < 3; ++i) d += (ap[i] - t * ab[i]) * (ap[i] - t * ab[i]);
+  return std::sqrt(d);
+}
+
+// A contour's blocks all run before the tool reaches them: the move under the tool is the
+// latest one, at or before the line run last, whose path passes the tool.
+int PieceUnderTool(const CheckReport& report, int last, const Point3& tool) {
+  for (int i = last; i >= 0 && i > last - kPiecesBack; --i) {
+    const PreviewPiece& piece = report.pieces[i];
+    for (int k = piece.first + 1; k < piece.first + piece.count; ++k) {
+      if (DistanceToSegment(tool, report.points[k - 1], report.points[k]) <= kOnPathUnits) return i;
+    }
+  }
+  return last;
+}
 const QColor kExceeded(255, 90, 90);
 
 QTableWidgetItem* Cell(const QString& text) {
@@ -52,6 +83,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   extents_->setHorizontalHeaderLabels({"Min", "Max", "Limit min", "Limit max"});
   extents_->setVerticalHeaderLabels({"X", "Y", "Z"});
   extents_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+  extents_->horizontalHeader()->setMinimumSectionSize(40);
+  extents_->setMinimumWidth(240);
   extents_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   extents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   extents_->setSelectionMode(QAbstractItemView::NoSelection);
@@ -61,19 +94,21 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   findings_->setObjectName("FindingsList");
   column->addWidget(status_);
   column->addWidget(time_);
-  column->addWidget(new QLabel("Extents of the program (program coordinates):"));
+  auto* extentsTitle = new QLabel("Extents of the program (program coordinates):");
+  extentsTitle->setWordWrap(true);
+  column->addWidget(extentsTitle);
   column->addWidget(extents_);
   column->addWidget(new QLabel("Refused lines and warnings:"));
   column->addWidget(findings_, 1);
 
-  auto* split = new QSplitter;
-  split->addWidget(grid);
-  split->addWidget(panel);
-  split->setStretchFactor(0, 3);
-  split->setStretchFactor(1, 1);
+  split_ = new QSplitter;
+  split_->addWidget(grid);
+  split_->addWidget(panel);
+  split_->setStretchFactor(0, 3);
+  split_->setStretchFactor(1, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(4, 4, 4, 4);
-  layout->addWidget(split);
+  layout->addWidget(split_);
 
   connect(findings_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
     if (item) emit LineChosen(item->data(Qt::UserRole).toInt());
@@ -82,6 +117,18 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
           [this](QListWidgetItem* item) { emit LineChosen(item->data(Qt::UserRole).toInt()); });
   auto* fit = new QShortcut(QKeySequence(Qt::Key_F), this);
   connect(fit, &QShortcut::activated, this, &PreviewWindow::FitAll);
+}
+
+void PreviewWindow::Arrange(int width, int height) {
+  split_->setOrientation(width < kSideBySidePx ? Qt::Vertical : Qt::Horizontal);
+  layout()->activate();  // the new minimum size, before resizing to it
+  resize(width, height);
+}
+
+void PreviewWindow::resizeEvent(QResizeEvent* event) {
+  const Qt::Orientation way = width() < kSideBySidePx ? Qt::Vertical : Qt::Horizontal;
+  if (split_->orientation() != way) split_->setOrientation(way);
+  QWidget::resizeEvent(event);
 }
 
 void PreviewWindow::SetProgram(const QString& path) {
@@ -155,7 +202,8 @@ std::pair<Point3, Point3> PreviewWindow::ProgramLimits() const {
 
 void PreviewWindow::SetLive(std::optional<Point3> tool, int fileLine) {
   currentLine_ = fileLine;
-  const int piece = report_ && fileLine > 0 ? report_->PieceOfLine(fileLine) : -1;
+  int piece = report_ && fileLine > 0 ? report_->PieceOfLine(fileLine) : -1;
+  if (piece >= 0 && tool) piece = PieceUnderTool(*report_, piece, *tool);
   for (ToolpathView* view : views_) {
     view->SetTool(tool);
     view->SetCurrentPiece(piece);

@@ -30,6 +30,9 @@ class PreviewWindow : public QWidget {
   Q_OBJECT
 
  public:
+  // Narrower than this, the findings go below the views instead of beside them.
+  static constexpr int kSideBySidePx = 700;
+
   explicit PreviewWindow(QWidget* parent = nullptr);
 
   void SetProgram(const QString& path);  // a new program: the old results go
@@ -41,6 +44,8 @@ class PreviewWindow : public QWidget {
   // runs now (0 for none).
   void SetLive(std::optional<Point3> tool, int fileLine);
   void FitAll();
+  // Resized to width x height, the findings below the views when that is narrow.
+  void Arrange(int width, int height);
 
   const std::array<ToolpathView*, 4>& views() const { return views_; }
   QLabel* status() const { return status_; }
@@ -52,12 +57,16 @@ class PreviewWindow : public QWidget {
  signals:
   void LineChosen(int fileLine);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
   void ShowExtents();
   void ShowFindings();
   std::pair<Point3, Point3> ProgramLimits() const;
 
   std::array<ToolpathView*, 4> views_{};
+  class QSplitter* split_;
   QLabel* status_;
   QLabel* time_;
   QTableWidget* extents_;

@@ -66,6 +66,8 @@ class ToolpathView : public QWidget {
   Kind kind() const { return frame_.kind; }
   // Where a point in program coordinates lands in the widget.
   QPointF ToWidget(const Point3& p) const { return frame_.ToWidget(p); }
+  int currentPiece() const { return currentPiece_; }
+  std::optional<Point3> tool() const { return tool_; }
   bool layerReady() const { return layerValid_ && !drawing_; }
   void Turn(double yawDegrees, double elevationDegrees);  // the 3D view's angles
   ~ToolpathView() override;

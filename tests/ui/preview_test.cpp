@@ -13,6 +13,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -118,17 +119,26 @@ ToolpathView* View(PreviewWindow& preview, ToolpathView::Kind kind) {
   return nullptr;
 }
 
-// The colour drawn nearest to a point: any pixel within 2 pixels that has it.
+// How much of colour a pixel holds over the background: 1 drawn fully, fractions where
+// an antialiased line covers the pixel in part, 0 for the background or another colour.
+double Coverage(QRgb pixel, QRgb colour) {
+  const QRgb bg = ToolpathView::kBackground;
+  const double d[3] = {double(qRed(colour) - qRed(bg)), double(qGreen(colour) - qGreen(bg)),
+                       double(qBlue(colour) - qBlue(bg))};
+  const double p[3] = {double(qRed(pixel) - qRed(bg)), double(qGreen(pixel) - qGreen(bg)),
+                       double(qBlue(pixel) - qBlue(bg))};
+  const double t = (p[0] * d[0] + p[1] * d[1] + p[2] * d[2]) / (d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  double off = 0;  // how far the pixel lies from the blend of the two
+  for (int i = 0; i < 3; ++i) off += (p[i] - t * d[i]) * (p[i] - t * d[i]);
+  return std::sqrt(off) < 30 ? std::clamp(t, 0.0, 1.0) : 0.0;
+}
+
+// The colour drawn within 2 pixels of a point, over at least 40 % of a pixel.
 bool DrawnNear(const QImage& image, QPointF at, QRgb colour) {
   for (int dy = -2; dy <= 2; ++dy) {
     for (int dx = -2; dx <= 2; ++dx) {
       const QPoint p(static_cast<int>(std::lround(at.x())) + dx, static_cast<int>(std::lround(at.y())) + dy);
-      if (!image.rect().contains(p)) continue;
-      const QRgb c = image.pixel(p);
-      if (std::abs(qRed(c) - qRed(colour)) < 40 && std::abs(qGreen(c) - qGreen(colour)) < 40 &&
-          std::abs(qBlue(c) - qBlue(colour)) < 40) {
-        return true;
-      }
+      if (image.rect().contains(p) && Coverage(image.pixel(p), colour) >= 0.4) return true;
     }
   }
   return false;
@@ -207,8 +217,9 @@ void PreviewTest::openingShowsThePathWhereItRuns() {
   for (int i = 1; i < 40; ++i) {
     const double t = i / 40.0;
     const QPointF at = top->ToWidget({5 - 4 * t, 1 + 3 * t, 0.2});
-    const QRgb c = image.pixel(at.toPoint());
-    (std::abs(qRed(c) - qRed(ToolpathView::kRapid)) < 60 && qBlue(c) < 120 ? drawn : gaps)++;
+    const double covered = Coverage(image.pixel(at.toPoint()), ToolpathView::kRapid);
+    drawn += covered >= 0.25;
+    gaps += covered < 0.1;
   }
   QVERIFY2(drawn >= 10 && gaps >= 5, qPrintable(QString("%1 drawn, %2 gaps").arg(drawn).arg(gaps)));
   // Larger X lies to the right, larger Y higher up.
@@ -223,6 +234,16 @@ void PreviewTest::openingShowsThePathWhereItRuns() {
   // The run in time follows: a machine time appears.
   QVERIFY(QTest::qWaitFor([&] { return preview.machineTime()->text().contains(QRegularExpression("\\d:\\d\\d:\\d\\d")); },
                           kCheckTimeoutMs));
+
+  // Started, the tool shows where the machine is and line 3's move is highlighted while
+  // the tool runs along it.
+  QTest::mouseClick(rig.windows.MainForm.ui.StartButton, Qt::LeftButton);
+  for (int i = 0; i < 200 && !(top->tool() && (*top->tool())[0] > 2.5); ++i) rig.Tick();
+  QVERIFY(top->tool());
+  QCOMPARE((*top->tool())[1], 1.0);
+  QCOMPARE((*top->tool())[2], -0.1);
+  QVERIFY(top->currentPiece() >= 0);
+  QCOMPARE(preview.report()->pieces[top->currentPiece()].line, 3);
 }
 
 // X 14 lies beyond the X limit of 12: the extents' X maximum is red and the move is drawn

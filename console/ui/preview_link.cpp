@@ -192,7 +192,14 @@ void PreviewLink::OpenButtonPressed() {
   if (windows_.programChoices() == choicesSeen_) return;  // cancelled, or Open was disabled
   choicesSeen_ = windows_.programChoices();
   const QFileInfo file(QString::fromLocal8Bit(windows_.chosenProgram().c_str()));
-  if (!file.isFile()) return;  // the console has said that it could not open it
+  if (!file.isFile()) {  // the console has said that it could not open it: nothing to show
+    runner_.Cancel();
+    program_.clear();
+    lines_.reset();
+    ++linesGeneration_;
+    window_.SetProgram(QString());
+    return;
+  }
   program_ = file.absoluteFilePath();
   window_.SetProgram(program_);
   ShowPreview();

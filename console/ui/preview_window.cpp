@@ -133,13 +133,17 @@ void PreviewWindow::resizeEvent(QResizeEvent* event) {
 
 void PreviewWindow::SetProgram(const QString& path) {
   fileName_ = QFileInfo(path).fileName();
-  setWindowTitle(fileName_ + " - Preview");
+  setWindowTitle(path.isEmpty() ? QString("Preview") : fileName_ + " - Preview");
   report_.reset();
   for (ToolpathView* view : views_) view->SetReport(nullptr);
   findings_->clear();
   time_->clear();
   ShowExtents();
-  SetChecking();
+  if (path.isEmpty()) {
+    status_->setText("No program");
+  } else {
+    SetChecking();
+  }
 }
 
 void PreviewWindow::SetChecking() {

@@ -306,6 +306,14 @@ void PreviewTest::previewComesBackWithF2AndTheListingsMenu() {
   QVERIFY(preview.isVisible());
   QCOMPARE(rig.windows.MainForm.geometry(), mainPlace);
 
+  // A file that cannot be opened leaves nothing of the previous program in the preview.
+  QTest::mouseClick(rig.windows.MainForm.ui.OpenButton, Qt::LeftButton);  // p.txt again
+  rig.boxes.programFile = rig.dir.filePath("missing.txt");
+  QTest::mouseClick(rig.windows.MainForm.ui.OpenButton, Qt::LeftButton);
+  QVERIFY(rig.boxes.texts.contains("Could not open selected G-Code file"));
+  QCOMPARE(preview.windowTitle(), QString("Preview"));
+  QVERIFY(!preview.report());
+
   preview.close();
   ListingBox* listing = rig.windows.MainForm.ui.GList;
   QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, QPoint(10, 10), listing->mapToGlobal(QPoint(10, 10)));

@@ -70,8 +70,10 @@ void SupervisorTick(const std::string& dir, const std::string& link, int pfreq) 
     return;
   }
   console.AllOnButtonClick();
+  console.PathTimerTimer();  // the supervisor enables the controls
   const double interval = console.controls().PathTimer.intervalMs / 1000.0;
-  console.SetImmediateEditText("G01 X1 F60");
+  // 2 in at 1 in/s, away from where the last run left X.
+  console.SetImmediateEditText(pfreq == 60 ? "G01 X0 F60" : "G01 X2 F60");
   console.ExecuteButtonClick();
   std::vector<double> busy;
   bool streamed = false;
@@ -106,6 +108,7 @@ void SupervisorTick(const std::string& dir, const std::string& link, int pfreq) 
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   ErrorPrinting(0);
   char pattern[] = "/tmp/bench-serial-XXXXXX";
   if (!mkdtemp(pattern)) return 1;

@@ -181,17 +181,25 @@ class Operator : public QObject {
   bool hung = false;
 
  private:
+  // The input is repeated while the box stays open, so that one press that reached the box
+  // before it could take it (a loaded machine) is no hang; a watch that swallows input
+  // swallows every repeat.
   void Look() {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || box->standardButtons() != QMessageBox::Ok) return;
+    if (!box->isVisible() || !box->windowHandle()) return;
     if (box != acted_) {
       acted_ = box;
       texts << box->text();
       since_.start();
+      lastTry_.start();
       Acknowledge(box);
-    } else if (since_.elapsed() > 2000) {
+    } else if (since_.elapsed() > 5000) {
       hung = true;
       box->hide();  // ends its loop without a close event, which a watch could take
+    } else if (lastTry_.elapsed() > 250) {
+      lastTry_.start();
+      Acknowledge(box);
     }
   }
 
@@ -212,6 +220,7 @@ class Operator : public QObject {
   QString input_;
   QPointer<QMessageBox> acted_;
   QElapsedTimer since_;
+  QElapsedTimer lastTry_;
   QTimer timer_;
 };
 

@@ -97,6 +97,10 @@ class Console {
   void HelpButtonClick();
   // The guide Help opens when the working directory holds none (the installed one).
   void SetInstalledGuide(std::string path) { installedGuide_ = std::move(path); }
+  // On "SIM", the simulated machine that VekInit opens takes its home switches from the
+  // machine file just read (each on its axis's positive side, so a reversed axis homes).
+  // The desktop program sets this; tests and tando-sim set the simulated machine up themselves.
+  void SetSimFollowsMachineFile(bool on) { simFollowsMachineFile_ = on; }
   void BitBtn1Click();  // Exit, also pressed by Esc
   void FormClose();     // the main window is closing; safe to call more than once
   void EnableControls();
@@ -159,6 +163,7 @@ class Console {
   ConsoleView* view_;
   std::string configDir_;
   std::string installedGuide_;
+  bool simFollowsMachineFile_ = false;
   std::unique_ptr<InterpreterBridge> bridge_;
   Session session_;
   Controls controls_;

@@ -4,10 +4,12 @@
 // failure closes the main window, which ends the program.
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "console/console.h"
 #include "config/counts.h"
+#include "config/simulated_machine.h"
 #include "corvane/corvane.h"
 #include "vekbus/vekbus.h"
 
@@ -108,6 +110,11 @@ void Console::StartupTimerTimer() {
 
 bool Console::OpenNetwork() {
   if (controllerCount_ > 0 && !networkShutDown_) VekShutdown();
+  if (simFollowsMachineFile_ && std::strcmp(session_.config.comport, "SIM") == 0) {
+    vekbus::SimConfig sim = vekbus::SimCurrentConfig();
+    PlaceHomeSwitches(session_.config, sim);
+    vekbus::SimConfigure(sim);
+  }
   controllerCount_ = VekInit(session_.config.comport, kBaud);
   networkShutDown_ = false;
   if (controllerCount_ != kAxes) {

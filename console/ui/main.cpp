@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
     ConsoleWindows windows;
     Console console(&windows, folder.configDir);
     console.SetInstalledGuide(InstalledGuide());
+    console.SetSimFollowsMachineFile(true);
     const auto wiring = WireEvents(windows, console);
     PreviewLink preview(windows, console);
     // Tando PROGRAM: opened once start-up is done, as Open G-Code would.

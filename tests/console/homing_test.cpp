@@ -62,6 +62,35 @@ TEST_F(ConsoleTest, SearchSpeedFollowsTheTrackBarAndAKeyBeforeYesIsIgnored) {
   EXPECT_EQ(jogs[3].args[2], 838);
 }
 
+// The desktop program leaves the simulated machine as VekInit finds it and asks the console
+// to place the home switches from the machine file: a reversed Z (negative scale, so its
+// plus jog counts down) must find its switch below count 0. Without that the search runs
+// away from the switch until the operator gives up (a key press after many polls here).
+TEST_F(ConsoleTest, DesktopSimulatedMachineHomesAReversedAxis) {
+  for (bool follows : {true, false}) {
+    SCOPED_TRACE(follows ? "switches from the machine file" : "switches left as they were");
+    ini["zscale:"] = "-2000.0";
+    ini["zmin:"] = "-0.5";
+    ini["zmax:"] = "4.0";
+    WriteConfig();
+    vekbus::SimConfigure(sim);  // home switches above +1000 counts on every axis
+    view.answer = Answer::Yes;
+    view.onPoll = [&](int polls) { view.keyPressed = polls > 20000; };
+    console = std::make_unique<Console>(&view, dir_.string());
+    console->SetSimFollowsMachineFile(follows);
+    console->OKButtonClick();
+    console->StartupTimerTimer();
+    EXPECT_EQ(run().homed, follows ? 1 : 0) << Messages();
+    if (follows) {
+      EXPECT_NEAR(Actual(3), -3.9, 0.001);  // 0.1 inside the upper limit, reversed
+    } else {
+      EXPECT_GT(view.polls, 20000) << Messages();  // searched until given up
+    }
+    console.reset();
+    VekShutdown();
+  }
+}
+
 struct HomingFailure {
   const char* name;
   // Called on every abort poll with the poll count and the console's run state.

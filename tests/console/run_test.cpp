@@ -292,7 +292,9 @@ TEST_F(RunTest, RestartsDoNotCreepAnAxis) {
   }
   EXPECT_EQ(Axis(3).actual, -22);  // -0.011 x 2000
   for (const TracedCommand& move : Commands("ServoLoadTraj")) {
-    if (move.addr == 3 && move.args[0] == 0x93) EXPECT_EQ(move.args[1], -22);
+    if (move.addr == 3 && move.args[0] == 0x93) {
+      EXPECT_EQ(move.args[1], -22);
+    }
   }
 }
 

@@ -334,7 +334,9 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
       Outcome o = Run(c.program, std::string("--no-home --json --dir '" TANDO_MACHINE_DIR "'") + mode);
       EXPECT_EQ(o.exitCode, c.refusedLine ? 1 : 0) << o.err;
       const QJsonObject& j = o.json;
-      if (std::strstr(mode, "--check")) EXPECT_NEAR(j["final"]["machine"][0].toDouble(), c.finalX, 1e-9);
+      if (std::strstr(mode, "--check")) {
+        EXPECT_NEAR(j["final"]["machine"][0].toDouble(), c.finalX, 1e-9);
+      }
       QJsonArray messages = j["messages"].toArray();
       if (c.refusedLine == 0) {
         EXPECT_TRUE(messages.isEmpty());

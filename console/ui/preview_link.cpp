@@ -26,6 +26,7 @@ constexpr int kRecheckDelayMs = 300;
 constexpr int kGapPx = 8;          // between the main window and the preview
 constexpr int kNarrowestPx = 420;  // narrower than this the preview may cover the main window
 constexpr int kWidestPx = 980;
+constexpr int kLowestPx = 240;     // lower than this a preview below the main window shows too little
 constexpr int kRunning = 1, kPointMove = 3;  // motion states in which a block's move runs
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
@@ -97,12 +98,26 @@ void PreviewLink::ShowPreview() {
     const int right = area.right() - main.right() - kGapPx;
     const int left = main.left() - area.left() - kGapPx;
     const int room = std::max(left, right);
+    const int below = area.bottom() - main.bottom() - kGapPx;
+    const int above = main.top() - area.top() - kGapPx;
     if (room >= kNarrowestPx) {
       const int width = std::min(kWidestPx, room);
       const int height = std::min(area.height() - kGapPx, width < PreviewWindow::kSideBySidePx ? 860 : 640);
       window_.Arrange(width, height);
       const int x = right >= left ? main.right() + kGapPx : main.left() - kGapPx - width;
       window_.move(x, std::max(area.top(), std::min(main.top(), area.bottom() - height)));
+    } else if (std::max(below, above) >= kLowestPx) {
+      // No room beside: a wide, low preview below (or above) the main window.
+      const int width = std::min(kWidestPx, area.width());
+      const int height = std::min(640, std::max(below, above));
+      window_.Arrange(width, height);
+      const int x = std::max(area.left(), std::min(main.center().x() - width / 2, area.right() - width));
+      window_.move(x, below >= above ? main.bottom() + kGapPx : main.top() - kGapPx - height);
+    } else {
+      // A small screen: at its edge on the side with more room, covering as little of
+      // the main window as its narrowest form allows.
+      window_.Arrange(kNarrowestPx, area.height() - kGapPx);
+      window_.move(right >= left ? area.right() - kNarrowestPx : area.left(), area.top());
     }
   }
   window_.show();

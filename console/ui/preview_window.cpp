@@ -84,7 +84,11 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   extents_->setVerticalHeaderLabels({"X", "Y", "Z"});
   extents_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
   extents_->horizontalHeader()->setMinimumSectionSize(40);
-  extents_->setMinimumWidth(240);
+  // Room for every header and for a value as long as "-99999.9999" in each column.
+  const QFontMetrics metrics = extents_->fontMetrics();
+  const int columnPx = std::max(metrics.horizontalAdvance("-99999.9999"),
+                                metrics.horizontalAdvance("Limit max")) + 14;
+  extents_->setMinimumWidth(4 * columnPx + metrics.horizontalAdvance("XX") + 16);
   extents_->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
   extents_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   extents_->setSelectionMode(QAbstractItemView::NoSelection);

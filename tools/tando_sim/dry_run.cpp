@@ -234,13 +234,19 @@ bool DryRun::SelectTool(std::string& error) {
   if (options_.toolOffset == 0) return true;
   char line[32];
   std::snprintf(line, sizeof line, "G43 H%d", options_.toolOffset);
+  return ExecuteSetupLine(line, "cannot make the tool length active", error);
+}
+
+// Types one line on the manual line and presses Execute; false, with `failure` and the
+// messages it caused, when it showed a message or the machine did not come to rest.
+bool DryRun::ExecuteSetupLine(const char* line, const char* failure, std::string& error) {
   console_->SetImmediateEditText(line);
   size_t before = setupMessages_.size();
   console_->ExecuteButtonClick();
   bool idle = WaitUntilIdle();
   if (setupMessages_.size() > before || !idle) {
     setupMessages_.erase(setupMessages_.begin(), setupMessages_.begin() + static_cast<long>(before));
-    error = SetupFailure("cannot make the tool length active");
+    error = SetupFailure(failure);
     return false;
   }
   return true;
@@ -254,15 +260,7 @@ bool DryRun::MoveToOrigin(std::string& error) {
   char line[160];
   std::snprintf(line, sizeof line, "G00 X%.6f Y%.6f Z%.6f", o[0], o[1],
                 o[2] - console_->session().ActiveToolLength());
-  console_->SetImmediateEditText(line);
-  size_t before = setupMessages_.size();
-  console_->ExecuteButtonClick();
-  bool idle = WaitUntilIdle();
-  if (setupMessages_.size() > before || !idle) {
-    setupMessages_.erase(setupMessages_.begin(), setupMessages_.begin() + static_cast<long>(before));
-    error = SetupFailure("cannot move to the origin");
-    return false;
-  }
+  if (!ExecuteSetupLine(line, "cannot move to the origin", error)) return false;
   console_->SetOrgButtonClick();
   return true;
 }

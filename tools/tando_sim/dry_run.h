@@ -60,6 +60,7 @@ class DryRun : public ConsoleView {
   bool StartUp(std::string& error);
   bool WaitUntilIdle();
   bool SelectTool(std::string& error);
+  bool ExecuteSetupLine(const char* line, const char* failure, std::string& error);
   bool MoveToOrigin(std::string& error);
   bool LoadProgram(std::string& error);
   std::string SetupFailure(const char* what) const;

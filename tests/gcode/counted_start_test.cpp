@@ -67,12 +67,7 @@ class CountedStart : public SimSession {
       ++i;
       FinishMotion();
     }
-    if (session->interp.pathPending) {
-      InitPath();
-      session->run.motionState = 1;
-      session->interp.pathPending = 0;
-      FinishMotion();
-    }
+    if (StartPendingPath()) FinishMotion();
     return refused;
   }
 

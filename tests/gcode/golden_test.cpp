@@ -103,12 +103,7 @@ class GoldenRun : public SimSession, public ::testing::WithParamInterface<const 
       if (mCode == 30) break;
       FinishMotion();
     }
-    if (session->interp.pathPending) {
-      InitPath();
-      session->run.motionState = 1;
-      session->interp.pathPending = 0;
-      FinishMotion();
-    }
+    if (StartPendingPath()) FinishMotion();
   }
 
   std::ostringstream out;

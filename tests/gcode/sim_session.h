@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/simulated_machine.h"
+#include "corvane/corvane.h"
 #include "gcode/interpreter.h"
 #include "gcode/session.h"
 #include "tests/gcode/recording_view.h"
@@ -70,6 +71,15 @@ class SimSession : public ::testing::Test {
   }
 
   std::vector<std::string> TakeMoves() { return std::exchange(moves, {}); }
+
+  // Starts the path still collected when the program ran out, as the supervisor would.
+  bool StartPendingPath() {
+    if (!session->interp.pathPending) return false;
+    InitPath();
+    session->run.motionState = 1;
+    session->interp.pathPending = 0;
+    return true;
+  }
 
   std::unique_ptr<Session> session = std::make_unique<Session>();
   RecordingView view;

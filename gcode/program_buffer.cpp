@@ -3,17 +3,65 @@
 // lines are not indexed, except that line 0 always starts at offset 0.
 #include "gcode/program_buffer.h"
 
+#include <sys/mman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "gcode/session.h"
 #include "vekbus/vekbus.h"
 
+namespace {
+
+constexpr size_t kLineStartBytes = sizeof(int32_t) * ProgramBuffer::kMaxLines;
+constexpr size_t kAreaBytes = kLineStartBytes + ProgramBuffer::kTextSize;
+constexpr size_t kHugePage = size_t{2} << 20;
+constexpr size_t kMappedBytes = (kAreaBytes + kHugePage - 1) / kHugePage * kHugePage;
+
+// Fresh memory is paid for page by page when first touched, and on a virtual machine a
+// fault costs some 10 us per 4 KB page: a 2.5 MB program would take longer to fault in
+// than to parse. So both areas share one block aligned to 2 MB, which the kernel may back
+// with huge pages (a large program then costs two faults instead of 700). Builds with
+// AddressSanitizer keep heap memory, whose bounds it checks.
+void* AllocateAreas() {
+#if defined(__SANITIZE_ADDRESS__)
+  return ::operator new(kAreaBytes);
+#else
+  void* block = mmap(nullptr, kMappedBytes + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (aligned > start) munmap(block, aligned - start);  // the unaligned head and tail
+  munmap(reinterpret_cast<void*>(aligned + kMappedBytes), start + kHugePage - aligned);
+  madvise(reinterpret_cast<void*>(aligned), kMappedBytes, MADV_HUGEPAGE);  // a hint only
+  return reinterpret_cast<void*>(aligned);
+#endif
+}
+
+void ReleaseAreas(void* area) {
+#if defined(__SANITIZE_ADDRESS__)
+  ::operator delete(area);
+#else
+  munmap(area, kMappedBytes);
+#endif
+}
+
+}  // namespace
+
 ProgramBuffer::ProgramBuffer()
-    : text_(new char[kTextSize]), lineStart_(new int32_t[kMaxLines]) {
+    : area_(AllocateAreas()),
+      lineStart_(static_cast<int32_t*>(area_)),
+      text_(static_cast<char*>(area_) + kLineStartBytes) {
   text_[0] = '\0';
   lineStart_[0] = 0;
 }
+
+ProgramBuffer::~ProgramBuffer() { ReleaseAreas(area_); }
 
 namespace {
 
@@ -22,17 +70,17 @@ constexpr int kListingRows = 7;
 // Line ends: CR and LF, which become zeros, and a zero byte in the file, which already is.
 bool IsLineEnd(char c) { return c == '\r' || c == '\n' || c == '\0'; }
 
-// The first line end at or after i (or size). Eight bytes at a time while none holds one.
+// The first line end at or after i (or size), sixteen bytes at a time while none holds one.
 int NextLineEnd(const char* text, int i, int size) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
-  auto hasZeroByte = [](uint64_t v) { return (v - kOnes) & ~v & kHighs; };
-  for (; i + 8 <= size; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, text + i, sizeof word);
-    uint64_t ends = hasZeroByte(word) | hasZeroByte(word ^ (kOnes * '\r')) |
-                    hasZeroByte(word ^ (kOnes * '\n'));
-    if (ends) break;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  for (; i + 16 <= size; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)),
+                                      _mm_cmpeq_epi8(bytes, zero));
+    if (const int mask = _mm_movemask_epi8(ends)) return i + __builtin_ctz(static_cast<unsigned>(mask));
   }
+#endif
   while (i < size && !IsLineEnd(text[i])) ++i;
   return i;
 }

@@ -1,10 +1,9 @@
 // The loaded G-code program: its text, each line terminated by a zero, and the index of
-// line starts. Both areas are fixed in size and allocated once.
+// line starts. Both areas are fixed in size and allocated once, together.
 #ifndef GCODE_PROGRAM_BUFFER_H
 #define GCODE_PROGRAM_BUFFER_H
 
 #include <cstdint>
-#include <memory>
 
 struct Session;
 
@@ -14,9 +13,13 @@ class ProgramBuffer {
   static constexpr int kMaxLines = 100000;
 
   ProgramBuffer();
-  const char* Line(int index) const { return text_.get() + lineStart_[index]; }
-  char* text() { return text_.get(); }
-  int32_t* lineStart() { return lineStart_.get(); }
+  ~ProgramBuffer();
+  ProgramBuffer(const ProgramBuffer&) = delete;
+  ProgramBuffer& operator=(const ProgramBuffer&) = delete;
+
+  const char* Line(int index) const { return text_ + lineStart_[index]; }
+  char* text() { return text_; }
+  int32_t* lineStart() { return lineStart_; }
 
   int lineCount = 0;    // 0 before any program is loaded
   int currentLine = 0;  // the line Start or Step runs next; lineCount = run to its end
@@ -27,8 +30,9 @@ class ProgramBuffer {
   int listingSelected = 0;
 
  private:
-  std::unique_ptr<char[]> text_;
-  std::unique_ptr<int32_t[]> lineStart_;
+  void* area_;          // both areas, in one block of memory
+  int32_t* lineStart_;  // at the start of the block, then
+  char* text_;
 };
 
 // 0 loaded; -1 cannot be opened; -2 too large; -3 too many lines.

@@ -47,6 +47,11 @@ TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
     ProgramBuffer& program = session->program;
     EXPECT_EQ(BufferLineToFileLine(c.text, program.lineStart(), program.lineCount), c.fileLines)
         << c.name;
+    // Asked last line first, as a report asks after the run has gone on: the same numbers.
+    FileLineCounter counter(c.text, program.lineStart(), program.lineCount);
+    for (int k = program.lineCount - 1; k >= 0; --k) {
+      EXPECT_EQ(counter.FileLineOf(k), c.fileLines[static_cast<size_t>(k)]) << c.name << ", line " << k;
+    }
   }
   std::remove(path.c_str());
 }

@@ -273,8 +273,8 @@ bool DryRun::LoadProgram(std::string& error) {
     return false;
   }
   ProgramBuffer& program = console_->session().program;
-  MappedFile file(options_.program);
-  fileLineOf_ = BufferLineToFileLine(file.text(), program.lineStart(), program.lineCount);
+  programFile_ = std::make_unique<MappedFile>(options_.program);
+  fileLines_ = FileLineCounter(programFile_->text(), program.lineStart(), program.lineCount);
   console_->SetContouringChecked(options_.contouring);
   return true;
 }
@@ -412,7 +412,7 @@ void DryRun::RecordBlockPath(int bufferLine) {
 
 int DryRun::FileLine(int bufferLine) const {
   if (bufferLine < 0) bufferLine = 0;
-  if (bufferLine < static_cast<int>(fileLineOf_.size())) return fileLineOf_[bufferLine];
+  if (bufferLine < console_->session().program.lineCount) return fileLines_.FileLineOf(bufferLine);
   return bufferLine + 1;
 }
 

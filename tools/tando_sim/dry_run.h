@@ -14,6 +14,8 @@
 
 #include "console/console.h"
 #include "console/console_view.h"
+#include "tools/tando_sim/file_io.h"
+#include "tools/tando_sim/file_lines.h"
 #include "tools/tando_sim/machine_access.h"
 #include "tools/tando_sim/options.h"
 #include "tools/tando_sim/report.h"
@@ -88,7 +90,8 @@ class DryRun : public ConsoleView {
   std::unique_ptr<Console> console_;
   std::string configDir_;        // what the console reads; a copy when the port had to change
   std::string tempDir_;          // to remove at the end, or empty
-  std::vector<int32_t> fileLineOf_;  // buffer line -> file line
+  std::unique_ptr<MappedFile> programFile_;  // the program's bytes as loaded
+  mutable FileLineCounter fileLines_;        // buffer line -> file line, counted on demand
 
   // Messages shown before Start (the reason when the set-up fails), and those of the run
   // with what each meant for it.

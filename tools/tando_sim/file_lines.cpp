@@ -18,18 +18,29 @@ int32_t LineEndsBefore(std::string_view text, int32_t floor, int32_t end) {
 
 }  // namespace
 
+FileLineCounter::FileLineCounter(std::string_view fileText, const int32_t* lineStart, int lineCount)
+    : text_(fileText), lineStart_(lineStart), lineCount_(lineCount) {}
+
+int32_t FileLineCounter::FileLineOf(int k) {
+  if (k < known_) {
+    known_ = 0;
+    knownLine_ = 1;
+  }
+  const auto size = static_cast<int32_t>(text_.size());
+  for (; known_ < k && known_ + 1 < lineCount_; ++known_) {
+    int32_t floor = lineStart_[known_], end = lineStart_[known_ + 1];
+    // A file changed since it was loaded no longer matches the index: count one line.
+    knownLine_ += end <= size && floor < end ? LineEndsBefore(text_, floor, end) : 1;
+  }
+  return knownLine_;
+}
+
 std::vector<int32_t> BufferLineToFileLine(std::string_view fileText, const int32_t* lineStart,
                                           int lineCount) {
   std::vector<int32_t> fileLine;
   if (lineCount <= 0) return fileLine;
   fileLine.resize(static_cast<size_t>(lineCount));
-  fileLine[0] = 1;
-  const auto size = static_cast<int32_t>(fileText.size());
-  for (int k = 1; k < lineCount; ++k) {
-    int32_t floor = lineStart[k - 1], end = lineStart[k];
-    // A file changed since it was loaded no longer matches the index: count one line.
-    int32_t ends = end <= size && floor < end ? LineEndsBefore(fileText, floor, end) : 1;
-    fileLine[k] = fileLine[k - 1] + ends;
-  }
+  FileLineCounter counter(fileText, lineStart, lineCount);
+  for (int k = 0; k < lineCount; ++k) fileLine[k] = counter.FileLineOf(k);
   return fileLine;
 }

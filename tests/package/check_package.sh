@@ -22,7 +22,7 @@ deb="$scratch/out/tando_${version}_amd64.deb"
 expected=(
   usr/bin/tando usr/bin/tando-sim
   usr/lib/tando/libvekbus.so usr/lib/tando/libcorvane.so
-  usr/lib/tando/libtando_sim_json.so usr/lib/tando/libtando_sim_plot.so
+  usr/lib/tando/tando-sim-plot
   usr/share/tando/tando.ini usr/share/tando/tando.tll usr/share/tando/square.txt
   usr/share/doc/tando/tando.pdf usr/share/doc/tando/copyright usr/share/doc/tando/changelog.gz
   usr/share/applications/tando.desktop usr/share/icons/hicolor/scalable/apps/tando.svg
@@ -47,10 +47,13 @@ for dep in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6; do
 done
 ! grep -Eq 'vekbus|corvane' <<<"$depends" || fail "Depends names a private library: $depends"
 
-# Unpacked, each program finds the private libraries in the unpacked tree.
+# Unpacked, each program finds the private libraries in the unpacked tree; tando-sim is
+# linked statically and loads none.
 root="$scratch/root"
 dpkg-deb -x "$deb" "$root"
-for program in "$root"/usr/bin/*; do
+file -b "$root/usr/bin/tando-sim" | grep -q 'statically linked' || fail "tando-sim is not linked statically"
+for program in "$root"/usr/bin/* "$root/usr/lib/tando/tando-sim-plot"; do
+  [ "$program" = "$root/usr/bin/tando-sim" ] && continue
   loaded=$(env -u LD_LIBRARY_PATH LD_TRACE_LOADED_OBJECTS=1 "$program")
   ! grep -q 'not found' <<<"$loaded" || fail "$(basename "$program"): $loaded"
   for lib in $(grep -Eo 'lib(vekbus|corvane)\.so' <<<"$loaded"); do
@@ -59,12 +62,15 @@ for program in "$root"/usr/bin/*; do
   done
 done
 
-# The unpacked tando-sim checks the packaged sample on the packaged machine files, and its
-# JSON module loads from the private folder.
+# The unpacked tando-sim checks the packaged sample on the packaged machine files, and draws
+# a run's toolpath with the plot program from the private folder.
 share="$root/usr/share/tando"
 env -u LD_LIBRARY_PATH "$root/usr/bin/tando-sim" --dir "$share" --check "$share/square.txt" \
   >"$scratch/check.txt" || { cat "$scratch/check.txt" >&2; fail "tando-sim --check"; }
 json=$(env -u LD_LIBRARY_PATH "$root/usr/bin/tando-sim" --dir "$share" --check --json \
        "$share/square.txt") || fail "tando-sim --check --json: $json"
 grep -q '"result": *"checked"' <<<"$json" || fail "tando-sim --json: $json"
+env -u LD_LIBRARY_PATH "$root/usr/bin/tando-sim" --dir "$share" --no-home --plot "$scratch/square.png" \
+  "$share/square.txt" >"$scratch/run.txt" || { cat "$scratch/run.txt" >&2; fail "tando-sim --plot"; }
+[ "$(head -c 4 "$scratch/square.png" | tail -c 3)" = PNG ] || fail "tando-sim --plot wrote no PNG"
 echo "package $(basename "$deb") checked"

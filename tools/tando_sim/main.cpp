@@ -4,7 +4,7 @@
 
 #include "tools/tando_sim/dry_run.h"
 #include "tools/tando_sim/options.h"
-#include "tools/tando_sim/qt_output.h"
+#include "tools/tando_sim/plot_link.h"
 #include "tools/tando_sim/report.h"
 
 namespace {
@@ -39,9 +39,7 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
   if (options.json) {
-    std::string json;
-    if (!ReportToJson(report, json, error)) return Fail(error);
-    std::fputs(json.c_str(), stdout);
+    std::fputs(ReportToJson(report).c_str(), stdout);
   } else {
     std::fputs(FormatSummary(report).c_str(), stdout);
   }

@@ -46,5 +46,7 @@ struct RunReport {
 
 // The summary for people, several lines.
 std::string FormatSummary(const RunReport& report);
+// The report as one JSON object, with a final newline.
+std::string ReportToJson(const RunReport& report);
 
 #endif

@@ -1,25 +1,61 @@
-// The report as one JSON object, built with Qt's JSON classes (part of the Qt module).
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
-
+// The report as one JSON object. Keys stand in alphabetical order, as the first reports
+// had them, so that reports compare line by line.
 #include <cmath>
 
-#include "tools/tando_sim/qt_output.h"
+#include "tools/tando_sim/json_text.h"
+#include "tools/tando_sim/report.h"
 
 namespace {
 
-QJsonArray Point(const double p[3]) { return QJsonArray{p[0], p[1], p[2]}; }
+void Key(std::string& out, const char* key) {
+  out += '"';
+  out += key;
+  out += "\":";
+}
 
-QString Text(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-QJsonArray Warnings(const std::vector<ReportWarning>& warnings) {
-  QJsonArray list;
-  for (const ReportWarning& w : warnings) {
-    list.append(QJsonObject{{"line", w.line}, {"text", Text(w.text)}, {"moves", w.moves}});
+void Point(std::string& out, const double p[3]) {
+  out += '[';
+  for (int axis = 0; axis < 3; ++axis) {
+    if (axis) out += ',';
+    AppendJsonNumber(out, p[axis]);
   }
-  return list;
+  out += ']';
+}
+
+void Messages(std::string& out, const std::vector<ReportMessage>& messages) {
+  out += '[';
+  for (size_t i = 0; i < messages.size(); ++i) {
+    const ReportMessage& m = messages[i];
+    out += i ? ",{" : "{";
+    Key(out, "line");
+    AppendJsonInteger(out, m.line);
+    out += ',';
+    Key(out, "text");
+    AppendJsonString(out, m.text);
+    out += ',';
+    Key(out, "time_s");
+    AppendJsonNumber(out, m.timeSeconds);
+    out += '}';
+  }
+  out += ']';
+}
+
+void Warnings(std::string& out, const std::vector<ReportWarning>& warnings) {
+  out += '[';
+  for (size_t i = 0; i < warnings.size(); ++i) {
+    const ReportWarning& w = warnings[i];
+    out += i ? ",{" : "{";
+    Key(out, "line");
+    AppendJsonInteger(out, w.line);
+    out += ',';
+    Key(out, "moves");
+    out += w.moves ? "true" : "false";
+    out += ',';
+    Key(out, "text");
+    AppendJsonString(out, w.text);
+    out += '}';
+  }
+  out += ']';
 }
 
 // Coordinates to 1e-5 (the file's own precision is 1e-4): a float's 17 digits would
@@ -27,52 +63,70 @@ QJsonArray Warnings(const std::vector<ReportWarning>& warnings) {
 double Rounded(float value) { return std::round(double{value} * 1e5) / 1e5; }
 
 // Each block's move as [line, rapid (0/1), x, y, z, x, y, z, ...] in program coordinates.
-QJsonArray PathOf(const ProgramPath& path) {
-  QJsonArray pieces;
-  for (const PathPiece& piece : path.pieces) {
-    QJsonArray entry{piece.line, piece.rapid ? 1 : 0};
+void Path(std::string& out, const ProgramPath& path) {
+  out += '[';
+  for (size_t k = 0; k < path.pieces.size(); ++k) {
+    const PathPiece& piece = path.pieces[k];
+    out += k ? ",[" : "[";
+    AppendJsonInteger(out, piece.line);
+    out += piece.rapid ? ",1" : ",0";
     const float* p = path.points.data() + 3 * piece.first;
-    for (int i = 0; i < 3 * piece.count; ++i) entry.append(Rounded(p[i]));
-    pieces.append(entry);
+    for (int i = 0; i < 3 * piece.count; ++i) {
+      out += ',';
+      AppendJsonNumber(out, Rounded(p[i]));
+    }
+    out += ']';
   }
-  return pieces;
+  out += ']';
 }
 
-QJsonObject ToObject(const RunReport& r) {
-  QJsonArray messages;
-  for (const ReportMessage& m : r.messages) {
-    messages.append(QJsonObject{{"time_s", m.timeSeconds},
-                                {"line", m.line},
-                                {"text", QString::fromUtf8(m.text.data(), qsizetype(m.text.size()))}});
-  }
-  QJsonObject object{
-      {"result", RunResultName(r.result)},
-      {"line", r.line},
-      {"messages", messages},
-      {"time_s", r.timeSeconds},
-      {"blocks", qint64(r.blocks)},
-      {"paths", qint64(r.paths)},
-      {"segments", qint64(r.segments)},
-      {"rapids", qint64(r.rapids)},
-      {"extents", QJsonObject{{"min", Point(r.extentMin)}, {"max", Point(r.extentMax)}}},
-      {"final", QJsonObject{{"machine", Point(r.finalMachine)}, {"program", Point(r.finalProgram)}}},
-      // A check jumps to each move's end and never sees the way between: no verdict.
-      {"limits_ok", r.limitsChecked ? QJsonValue(r.limitsOk) : QJsonValue(QJsonValue::Null)},
-      {"underruns", qint64(r.underruns)},
-      {"warnings", Warnings(r.warnings)},
-  };
-  if (r.hasPath) object.insert("path", PathOf(r.path));
-  return object;
+void Count(std::string& out, const char* key, long value) {
+  Key(out, key);
+  AppendJsonInteger(out, value);
+  out += ',';
 }
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool TandoSimJson(const RunReport* report,
-                                                                    std::string* json,
-                                                                    std::string* error) {
-  (void)error;
-  QByteArray text = QJsonDocument(ToObject(*report)).toJson(QJsonDocument::Compact);
-  json->assign(text.constData(), static_cast<size_t>(text.size()));
-  json->push_back('\n');
-  return true;
+std::string ReportToJson(const RunReport& r) {
+  std::string out = "{";
+  Count(out, "blocks", r.blocks);
+  Key(out, "extents");
+  out += "{\"max\":";
+  Point(out, r.extentMax);
+  out += ",\"min\":";
+  Point(out, r.extentMin);
+  out += "},";
+  Key(out, "final");
+  out += "{\"machine\":";
+  Point(out, r.finalMachine);
+  out += ",\"program\":";
+  Point(out, r.finalProgram);
+  out += "},";
+  // A check jumps to each move's end and never sees the way between: no verdict.
+  Key(out, "limits_ok");
+  out += !r.limitsChecked ? "null," : r.limitsOk ? "true," : "false,";
+  Count(out, "line", r.line);
+  Key(out, "messages");
+  Messages(out, r.messages);
+  out += ',';
+  if (r.hasPath) {
+    Key(out, "path");
+    Path(out, r.path);
+    out += ',';
+  }
+  Count(out, "paths", r.paths);
+  Count(out, "rapids", r.rapids);
+  Key(out, "result");
+  AppendJsonString(out, RunResultName(r.result));
+  out += ',';
+  Count(out, "segments", r.segments);
+  Key(out, "time_s");
+  AppendJsonNumber(out, r.timeSeconds);
+  out += ',';
+  Count(out, "underruns", r.underruns);
+  Key(out, "warnings");
+  Warnings(out, r.warnings);
+  out += "}\n";
+  return out;
 }

@@ -1,6 +1,6 @@
 // The toolpath picture: top (XY) and front (XZ) views side by side, feed moves solid,
-// rapids dashed, the travel limits as a box, axes in machine coordinates (part of the Qt
-// module). Each view keeps one scale for both of its axes, so shapes are true.
+// rapids dashed, the travel limits as a box, axes in machine coordinates (drawn by the
+// plot program). Each view keeps one scale for both of its axes, so shapes are true.
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tools/tando_sim/qt_output.h"
+#include "tools/tando_sim/toolpath_plot.h"
 
 namespace {
 
@@ -168,9 +168,7 @@ void QuietQtNotes(QtMsgType type, const QMessageLogContext&, const QString& text
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) bool TandoSimPlot(const Toolpath* path,
-                                                                    const char* pngPath,
-                                                                    std::string* error) {
+bool DrawToolpathPng(const Toolpath& path, const char* pngPath, std::string& error) {
   // Fonts need a GUI application; no display is needed for drawing into an image.
   static int argc = 3;
   static char arg0[] = "tando-sim", arg1[] = "-platform", arg2[] = "offscreen";
@@ -186,12 +184,12 @@ extern "C" __attribute__((visibility("default"))) bool TandoSimPlot(const Toolpa
     QFont font = p.font();
     font.setPixelSize(12);
     p.setFont(font);
-    DrawView(p, *path, 0, 1, 0, "Top (XY), machine coordinates");
-    DrawView(p, *path, 0, 2, kViewWidth, "Front (XZ), machine coordinates");
+    DrawView(p, path, 0, 1, 0, "Top (XY), machine coordinates");
+    DrawView(p, path, 0, 2, kViewWidth, "Front (XZ), machine coordinates");
     DrawLegend(p);
   }
   bool saved = image.save(QString::fromLocal8Bit(pngPath), "PNG");
-  if (!saved) *error = std::string("cannot write ") + pngPath;
+  if (!saved) error = std::string("cannot write ") + pngPath;
   delete app;
   return saved;
 }

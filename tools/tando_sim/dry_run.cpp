@@ -49,6 +49,7 @@ DryRun::DryRun(const SimOptions& options) : options_(options) {
 }
 
 DryRun::~DryRun() {
+  if (warnings_.valid()) warnings_.wait();  // the scan reads the console's program buffer
   if (trace_) std::fclose(trace_);
   if (console_) console_->FormClose();  // the window closes: the network shuts down
   console_.reset();

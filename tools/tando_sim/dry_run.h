@@ -7,6 +7,7 @@
 #define TOOLS_TANDO_SIM_DRY_RUN_H
 
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/console_view.h"
+#include "gcode/program_warnings.h"
 #include "tools/tando_sim/file_io.h"
 #include "tools/tando_sim/file_lines.h"
 #include "tools/tando_sim/machine_access.h"
@@ -36,8 +38,11 @@ class DryRun : public ConsoleView {
   RunReport Check();
 
   const Toolpath& toolpath() const { return toolpath_; }
-  // The loaded program's warnings, with the file's own line numbers.
-  std::vector<ReportWarning> ProgramWarnings() const;
+  // The loaded program's warnings are found on a thread of their own while the program
+  // runs or is checked: the scan only reads the program buffer, which neither changes.
+  // ProgramWarnings waits for them and numbers them as the file does.
+  void StartFindingWarnings();
+  std::vector<ReportWarning> ProgramWarnings();
 
   // ConsoleView: the operator's side of the console.
   Answer AskYesNoCancel(const char* text) override;
@@ -91,6 +96,7 @@ class DryRun : public ConsoleView {
   std::string configDir_;        // what the console reads; a copy when the port had to change
   std::string tempDir_;          // to remove at the end, or empty
   std::unique_ptr<MappedFile> programFile_;  // the program's bytes as loaded
+  std::future<std::vector<ProgramWarning>> warnings_;  // buffer lines
   mutable FileLineCounter fileLines_;        // buffer line -> file line, counted on demand
 
   // Messages shown before Start (the reason when the set-up fails), and those of the run

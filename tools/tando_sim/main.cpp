@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
 
   DryRun run(options);
   if (!run.Prepare(error)) return Fail(error);
+  run.StartFindingWarnings();
   RunReport report = options.check ? run.Check() : run.Run();
   report.warnings = run.ProgramWarnings();
 

@@ -1,10 +1,23 @@
 // The loaded program's warnings for the report: the buffer's lines as the file numbers them.
+#include <system_error>
+
 #include "gcode/program_warnings.h"
 #include "tools/tando_sim/dry_run.h"
 
-std::vector<ReportWarning> DryRun::ProgramWarnings() const {
+void DryRun::StartFindingWarnings() {
+  const ProgramBuffer& program = console_->session().program;
+  auto find = [&program] { return FindProgramWarnings(program); };
+  try {
+    warnings_ = std::async(std::launch::async, find);
+  } catch (const std::system_error&) {
+    warnings_ = std::async(std::launch::deferred, find);  // no thread to be had: found when asked
+  }
+}
+
+std::vector<ReportWarning> DryRun::ProgramWarnings() {
+  if (!warnings_.valid()) StartFindingWarnings();
   std::vector<ReportWarning> warnings;
-  for (ProgramWarning& w : FindProgramWarnings(console_->session().program)) {
+  for (ProgramWarning& w : warnings_.get()) {
     warnings.push_back({FileLine(w.line), w.movesTool, std::move(w.text)});
   }
   return warnings;

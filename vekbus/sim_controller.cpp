@@ -115,7 +115,7 @@ Reply SimController::snapshot() const {
                                (captured_ ? VEK_AUX_HOME_CAPTURED : 0) |
                                (motion_ == Motion::Path ? VEK_AUX_PATH_MODE : 0));
   r.pos = toBus(actual_);
-  r.perror = SaturateInt16(Round(commanded_) - Round(actual_));
+  r.perror = commanded_ == actual_ ? 0 : SaturateInt16(Round(commanded_) - Round(actual_));
   r.npoints = static_cast<uint8_t>(count_);
   return r;
 }
@@ -359,7 +359,7 @@ void SimController::watchErrorLimit() {
 // Lets a held axis settle onto its command, ends a search whose home is captured once the
 // axis is at rest, and notes whether ticks can be skipped.
 void SimController::settle() {
-  if (motion_ == Motion::Hold && !blocked_ && std::fabs(commanded_ - actual_) < 0.5) {
+  if (motion_ == Motion::Hold && !blocked_ && actual_ != commanded_ && std::fabs(commanded_ - actual_) < 0.5) {
     actual_ = commanded_;
     track();
   }

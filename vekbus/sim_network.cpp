@@ -29,13 +29,32 @@ int SimNetwork::open(const SimConfig& config, unsigned baud) {
   }
   clock_ = config.clock;
   baud_ = baud;
+  for (int bytes = 0; bytes < kCachedLineBytes; ++bytes) lineTicks_[bytes] = LineSeconds(bytes, baud) * kTicksPerSecond;
   watchdogTicks_ = config.watchdogSeconds > 0 ? static_cast<int64_t>(std::ceil(config.watchdogSeconds * kTicksPerSecond)) : 0;
   for (int64_t& t : lastHeard_) t = 0;
   tick_ = 0;
   fraction_ = 0;
   start_ = std::chrono::steady_clock::now();
+  quiet_ = false;
   open_ = true;
   return count_;
+}
+
+// Virtual clock: the whole ticks run, the rest of a tick is carried. Time never runs
+// backwards here (ticks >= 0), so truncation is the floor.
+inline void SimNetwork::passTicks(double ticks) {
+  ticks += fraction_;
+  const auto whole = static_cast<int64_t>(ticks);
+  fraction_ = ticks - static_cast<double>(whole);
+  if (quiet_) tick_ += whole;  // nothing moves: only the clock runs
+  else runTicks(whole);
+}
+
+// One frame of this many bytes on the line. On the virtual clock its time in ticks comes
+// from the table made at open: the same product that pass() forms.
+inline void SimNetwork::passLine(int bytes) {
+  if (clock_ == Clock::Virtual && bytes < kCachedLineBytes) return passTicks(lineTicks_[bytes]);
+  pass(LineSeconds(bytes, baud_));
 }
 
 // One exchange: the command goes out, the controller acts on it and answers; both take
@@ -45,12 +64,12 @@ int SimNetwork::open(const SimConfig& config, unsigned baud) {
 Exchange SimNetwork::send(const Request& r) {
   catchUp();
   heard(r.addr);
-  const double sentAt = time();
-  pass(LineSeconds(kCommandFrameBytes + CommandDataBytes(r), baud_));
+  const double sentAt = hook_ ? time() : 0;  // for the trace only
+  passLine(kCommandFrameBytes + CommandDataBytes(r));
   Exchange ex = carryOut(r);
-  pass(LineSeconds(ReplyBytes(r), baud_));
+  passLine(ReplyBytes(r));
   if (ex.replied) ex.reply = controllers_[ex.replyFrom - 1].snapshot();
-  trace(sentAt, r, ex.accepted);
+  if (hook_) trace(sentAt, r, ex.accepted);
   return ex;
 }
 
@@ -60,6 +79,7 @@ Exchange SimNetwork::carryOut(const Request& r) {
   SimController* c = answering(r.addr);
   if (!c) return ex;
   ex.accepted = c->execute(r);
+  quiet_ = quiet_ && c->atRest();  // the command reached this controller only
   ex.replied = true;
   ex.replyFrom = r.addr;
   return ex;
@@ -73,6 +93,7 @@ Exchange SimNetwork::startPathMode(const Request& r) {
   const auto leader = static_cast<uint8_t>(r.args[0]);
   const bool inGroup = group == VEK_GROUP_ALL || leader == group;
   if (group != VEK_GROUP_ALL && !answering(group)) return ex;
+  quiet_ = false;
   for (int i = 0; i < count_; ++i) {
     const auto addr = static_cast<uint8_t>(i + 1);
     if ((group == VEK_GROUP_ALL || group == addr) && !silent_[i]) controllers_[i].startPath();
@@ -95,12 +116,15 @@ SimController* SimNetwork::answering(uint8_t addr) {
 
 SimController* SimNetwork::controller(uint8_t addr) {
   if (!open_ || addr < 1 || addr > count_) return nullptr;
+  quiet_ = false;  // the caller may change it
   return &controllers_[addr - 1];
 }
 
 void SimNetwork::heard(uint8_t addr) {
-  for (int i = 0; i < count_; ++i) {
-    if (addr == VEK_GROUP_ALL || addr == i + 1) lastHeard_[i] = tick_;
+  if (addr == VEK_GROUP_ALL) {
+    for (int i = 0; i < count_; ++i) lastHeard_[i] = tick_;
+  } else if (addr >= 1 && addr <= count_) {
+    lastHeard_[addr - 1] = tick_;
   }
 }
 
@@ -157,11 +181,9 @@ void SimNetwork::pass(double seconds) {
     catchUp();
     return;
   }
-  const double ticks = fraction_ + seconds * kTicksPerSecond;
-  const double whole = std::floor(ticks);
-  fraction_ = ticks - whole;
-  runTicks(static_cast<int64_t>(whole));
+  passTicks(seconds * kTicksPerSecond);
 }
+
 
 // Wall clock: brings the machine up to the time elapsed since open.
 void SimNetwork::catchUp() {
@@ -174,22 +196,27 @@ void SimNetwork::catchUp() {
 }
 
 void SimNetwork::runTicks(int64_t ticks) {
-  while (ticks > 0) {
-    bool moving = false;
+  for (; ticks > 0 && !resting(); --ticks, ++tick_) {
     for (int i = 0; i < count_; ++i) {
       SimController& c = controllers_[i];
       if (c.atRest()) continue;
       if (watchdogTicks_ > 0 && tick_ - lastHeard_[i] >= watchdogTicks_) c.watchdogStop();
       c.step();
-      moving = true;
-    }
-    ++tick_;
-    --ticks;
-    if (!moving) {  // nothing changes until the next command
-      tick_ += ticks;
-      ticks = 0;
     }
   }
+  if (ticks > 0) tick_ += ticks;  // nothing changes until the next command
+}
+
+bool SimNetwork::resting() {
+  if (!quiet_) quiet_ = allAtRest();
+  return quiet_;
+}
+
+bool SimNetwork::allAtRest() const {
+  for (int i = 0; i < count_; ++i) {
+    if (!controllers_[i].atRest()) return false;
+  }
+  return true;
 }
 
 // ---- sim.h ---------------------------------------------------------------------------

@@ -35,15 +35,23 @@ class SimNetwork : public Port {
   SimController* answering(uint8_t addr);
   void trace(double sentAt, const Request& r, bool result);
   void pass(double seconds);
+  void passLine(int bytes);
+  void passTicks(double ticks);
   void catchUp();
   void runTicks(int64_t ticks);
+  bool resting();
+  bool allAtRest() const;
 
   bool open_ = false;
   Clock clock_ = Clock::Wall;
   unsigned baud_ = 115200;
+  // Line time of 0 .. kCachedLineBytes - 1 bytes in ticks, as pass() computes it.
+  static constexpr int kCachedLineBytes = 64;
+  double lineTicks_[kCachedLineBytes] = {};
   int count_ = 0;
   SimController controllers_[4];
   bool silent_[4] = {};
+  bool quiet_ = false;  // every controller is known to be at rest (false: not known)
   int64_t watchdogTicks_ = 0;     // 0 = no watchdog
   int64_t lastHeard_[4] = {};     // tick of the last frame for each controller
   int64_t tick_ = 0;

@@ -250,6 +250,13 @@ void SimController::jumpTo(double raw) {
 
 // ---- One servo tick ------------------------------------------------------------------
 
+void SimController::run(int64_t ticks, int64_t watchdogAt) {
+  for (int64_t k = 0; k < ticks && !atRest_; ++k) {
+    if (k >= watchdogAt) watchdogStop();
+    step();
+  }
+}
+
 void SimController::step() {
   if (!servoOn_) {
     atRest_ = true;
@@ -290,8 +297,10 @@ void SimController::arrive() {
 }
 
 void SimController::stepVelocity() {
-  const double a = accelPerTick();
-  velocity_ = a > 0 ? Approach(velocity_, targetVel_, a) : targetVel_;
+  if (velocity_ != targetVel_) {  // at the velocity no ramp changes it
+    const double a = accelPerTick();
+    velocity_ = a > 0 ? Approach(velocity_, targetVel_, a) : targetVel_;
+  }
   commanded_ += velocity_;
   if (commanded_ > kRawMax || commanded_ < kRawMin) {  // end of the counter: stop there
     commanded_ = std::clamp(commanded_, kRawMin, kRawMax);

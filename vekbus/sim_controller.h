@@ -29,6 +29,9 @@ class SimController {
   Reply snapshot() const;
 
   void step();  // one servo tick
+  // Up to this many ticks, fewer once at rest; from tick watchdogAt on (counted from 0)
+  // the device watchdog acts.
+  void run(int64_t ticks, int64_t watchdogAt);
   bool atRest() const { return atRest_; }
 
   // Device watchdog: a moving axis stops at its loaded acceleration and holds.

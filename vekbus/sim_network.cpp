@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <thread>
 #include <utility>
 
@@ -14,6 +15,7 @@ namespace vekbus {
 
 namespace {
 SimConfig g_config;
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 }
 
 SimNetwork& TheSimNetwork() {
@@ -195,28 +197,23 @@ void SimNetwork::catchUp() {
   fraction_ = std::max(0.0, ticks - static_cast<double>(tick_));
 }
 
+// The controllers do not act on one another between commands, so each runs its ticks on
+// its own: the same ticks, in the same order for that controller, as ticking them together.
 void SimNetwork::runTicks(int64_t ticks) {
-  for (; ticks > 0 && !resting(); --ticks, ++tick_) {
+  if (ticks <= 0) return;
+  if (!quiet_) {
+    bool resting = true;
     for (int i = 0; i < count_; ++i) {
       SimController& c = controllers_[i];
       if (c.atRest()) continue;
-      if (watchdogTicks_ > 0 && tick_ - lastHeard_[i] >= watchdogTicks_) c.watchdogStop();
-      c.step();
+      // The watchdog stops a moving axis from the tick at which it has heard nothing for
+      // watchdogTicks_.
+      c.run(ticks, watchdogTicks_ > 0 ? lastHeard_[i] + watchdogTicks_ - tick_ : kNever);
+      resting = resting && c.atRest();
     }
+    quiet_ = resting;
   }
-  if (ticks > 0) tick_ += ticks;  // nothing changes until the next command
-}
-
-bool SimNetwork::resting() {
-  if (!quiet_) quiet_ = allAtRest();
-  return quiet_;
-}
-
-bool SimNetwork::allAtRest() const {
-  for (int i = 0; i < count_; ++i) {
-    if (!controllers_[i].atRest()) return false;
-  }
-  return true;
+  tick_ += ticks;
 }
 
 // ---- sim.h ---------------------------------------------------------------------------

@@ -39,8 +39,6 @@ class SimNetwork : public Port {
   void passTicks(double ticks);
   void catchUp();
   void runTicks(int64_t ticks);
-  bool resting();
-  bool allAtRest() const;
 
   bool open_ = false;
   Clock clock_ = Clock::Wall;

@@ -1,5 +1,7 @@
 // Point-to-point moves and velocity runs of one simulated controller over time.
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 #include "tests/vekbus/sim_fixture.h"
 
@@ -139,6 +141,41 @@ TEST_F(TrajectoryTest, InstantMovesArriveAtOnce) {
   EXPECT_EQ(ServoGetPos(3), -12345);
   EXPECT_EQ(ServoGetPError(3), 0);
   EXPECT_LT(SimTime() - t0, 0.01);  // only the line time
+}
+
+// Three axes at once: a run the watchdog stops, a run kept fed, a move that arrives on the
+// way. One long step of the clock must leave every axis exactly where single ticks do.
+TEST_F(TrajectoryTest, OneLongAdvanceMovesTheAxesAsSingleTicksDo) {
+  config_.watchdogSeconds = 0.25;
+  auto run = [&](bool singleTicks) {
+    EXPECT_EQ(Open(), 3);
+    ServoOn(1);
+    ServoOn(2);
+    ServoOn(3, 65536);
+    ServoLoadTraj(1, 0xB2, 0, 65536 * 3, 0, 0);
+    ServoLoadTraj(2, 0xB2 | 0x40, 0, 65536 * 2, 0, 0);
+    MoveTo(3, 2500, 65536 * 10);
+    SimAdvance(200.5 * kTick);
+    VekNoOp(2);  // feeds axis 2 only
+    if (singleTicks) {
+      for (int i = 0; i < 400; ++i) SimAdvance(kTick);
+    } else {
+      SimAdvance(400 * kTick);
+    }
+    std::vector<std::tuple<int32_t, int32_t, int, int, int, int32_t, int32_t>> axes;
+    for (uint8_t addr = 1; addr <= 3; ++addr) {
+      const AxisView v = Axis(addr);
+      axes.emplace_back(v.actual, v.commanded, v.perror, v.stat, v.aux, v.minActual, v.maxActual);
+    }
+    return std::make_pair(axes, SimTime());
+  };
+  const auto longStep = run(false);
+  const auto ticks = run(true);
+  EXPECT_EQ(longStep.first, ticks.first);
+  EXPECT_DOUBLE_EQ(longStep.second, ticks.second);
+  EXPECT_NE(std::get<3>(longStep.first[0]) & VEK_STAT_WATCHDOG, 0);  // stopped on the way
+  EXPECT_EQ(std::get<3>(longStep.first[1]) & VEK_STAT_WATCHDOG, 0);  // fed, still running
+  EXPECT_EQ(std::get<0>(longStep.first[2]), 2500);                   // arrived on the way
 }
 
 }  // namespace

@@ -1,35 +1,76 @@
 // Block parser: one line of G-code into the block words of InterpreterState.
 //
-// Two passes. The scan records where word letters stand (upper case, outside comments in
-// parentheses); the evaluation then reads each word's number from the character after its
-// letter, whatever the scan made of those characters. So "X1E2" is X = 100 and also a
-// skipped E word. A block holds at most 40 words.
+// Word letters are upper case and stand outside comments in parentheses. Each word's
+// number is read from the character after its letter, and the scan goes on after that
+// number: a number holds no parenthesis and no letter but an exponent's "E", which counts
+// as a skipped word of its own. So "X1E2" is X = 100 and also a skipped E word. A block
+// holds at most 40 words; one with more is refused with none of its words taken.
 
-#include "config/number_text.h"
+#include <array>
+#include <cstdint>
+
+#include "config/number_scan.h"
 #include "gcode/interpreter.h"
 
 namespace {
 
 constexpr int kMaxWords = 40;
 
-// Positions of the word letters of text, in order; -1 when the block has too many words.
-int ScanWords(const char* text, const char*& end, int (&wordAt)[kMaxWords]) {
-  int count = 0;
-  int depth = 0;  // comment nesting; an unmatched ")" makes it negative and it stays so
-  const char* p = text;
-  for (; *p; ++p) {
-    char c = *p;
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      --depth;
-    } else if (depth == 0 && c >= 'A' && c <= 'Z') {
-      if (count == kMaxWords) return -1;
-      wordAt[count++] = static_cast<int>(p - text);
-    }
+// What a character is to the scan; a word letter tells what its word sets.
+enum CharClass : uint8_t {
+  kOther, kEnd, kOpen, kClose,
+  kSkippedWord,  // A to E, L, N, O, Q, S, U, V, W: no value read
+  kX, kY, kZ, kFeed, kI, kJ, kK, kDwellTime, kRadius,  // read as reals
+  kGCode, kOffsetNumber, kMCode, kToolNumber,          // read as integers
+};
+
+constexpr std::array<uint8_t, 256> MakeCharClasses() {
+  std::array<uint8_t, 256> classes{};
+  classes['\0'] = kEnd;
+  classes['('] = kOpen;
+  classes[')'] = kClose;
+  for (int c = 'A'; c <= 'Z'; ++c) classes[c] = kSkippedWord;
+  classes['X'] = kX;
+  classes['Y'] = kY;
+  classes['Z'] = kZ;
+  classes['F'] = kFeed;
+  classes['I'] = kI;
+  classes['J'] = kJ;
+  classes['K'] = kK;
+  classes['P'] = kDwellTime;
+  classes['R'] = kRadius;
+  classes['G'] = kGCode;
+  classes['H'] = kOffsetNumber;
+  classes['M'] = kMCode;
+  classes['T'] = kToolNumber;
+  return classes;
+}
+
+constexpr std::array<uint8_t, 256> kCharClass = MakeCharClasses();
+
+uint8_t ClassOf(char c) { return kCharClass[static_cast<uint8_t>(c)]; }
+
+// Skips a comment whose opening "(" (or an unmatched ")", depth -1) stands before p; only
+// parentheses and the end count there. Returns where the scan goes on.
+const char* SkipComment(const char* p, int depth) {
+  for (; depth != 0 && *p; ++p) {
+    if (*p == '(') ++depth;
+    else if (*p == ')') --depth;
   }
-  end = p;
-  return count;
+  return p;
+}
+
+// The word letters from p on, outside comments; stops counting past kMaxWords.
+int CountLetters(const char* p) {
+  int letters = 0;
+  int depth = 0;  // comment nesting; an unmatched ")" makes it negative and it stays so
+  for (; *p && letters <= kMaxWords; ++p) {
+    uint8_t kind = ClassOf(*p);
+    if (kind == kOpen) ++depth;
+    else if (kind == kClose) --depth;
+    else if (depth == 0 && kind >= kSkippedWord) ++letters;
+  }
+  return letters;
 }
 
 // Arc data comes in one form per block: I, J, K (centre, arcSpec 2) or R (radius, 1).
@@ -37,24 +78,35 @@ bool ArcFormClashes(const InterpreterState& state, int form) {
   return state.arcSpec != 0 && state.arcSpec != form;
 }
 
-void SetCoordinate(InterpreterState& state, int axis, float value) {
-  state.target[axis] = value;
-  if (state.motionMode == -1) state.motionMode = state.previousMotionMode;
-}
-
-// Evaluates one word whose letter stands at p; false on a syntax error. Sets
-// needsExecution for G00, G04, G43 and M.
-bool EvaluateWord(InterpreterState& state, const char* p, const char* end, bool& needsExecution) {
-  const char letter = *p++;
-  int32_t integer = 0;
-  float real = 0.0f;
-  switch (letter) {
-    case 'F':
-      if (!ReadReal(p, end, real)) return false;
+// Evaluates one word of the given kind whose number has been read (integer or real by
+// kind); false on a syntax error. Sets needsExecution for G00, G04, G43 and M.
+bool EvaluateWord(InterpreterState& state, uint8_t kind, int32_t integer, float real, bool& needsExecution) {
+  if (kind <= kZ) {  // the usual word first
+    state.target[kind - kX] = real;
+    if (state.motionMode == -1) state.motionMode = state.previousMotionMode;
+    if (kind == kZ) state.zGiven = 1;
+    return true;
+  }
+  switch (kind) {
+    case kFeed:
       state.feedWord = real;  // block execution decides whether a new feed parts a contour
       return true;
-    case 'G':
-      if (!ReadInt(p, end, integer)) return false;
+    case kI:
+    case kJ:
+    case kK:
+      if (ArcFormClashes(state, 2)) return false;
+      state.arcOffset[kind - kI] = real;
+      state.arcSpec = 2;
+      return true;
+    case kDwellTime:
+      state.pWord = real;
+      return true;
+    case kRadius:
+      if (ArcFormClashes(state, 1)) return false;
+      state.arcRadius = real;
+      state.arcSpec = 1;
+      return true;
+    case kGCode:
       if (integer >= 0 && integer <= 3) state.motionMode = integer;
       else if (integer == 4) state.dwellCode = 4;
       else if (integer >= 17 && integer <= 19) state.planeCode = integer;
@@ -62,57 +114,52 @@ bool EvaluateWord(InterpreterState& state, const char* p, const char* end, bool&
       // Any other G number is accepted and has no effect.
       if (integer == 0 || integer == 4 || integer == 43) needsExecution = true;
       return true;
-    case 'H':
-      if (!ReadInt(p, end, integer)) return false;
+    case kOffsetNumber:
       state.offsetWord = integer;
       return true;
-    case 'I':
-    case 'J':
-    case 'K':
-      if (ArcFormClashes(state, 2) || !ReadReal(p, end, real)) return false;
-      state.arcOffset[letter - 'I'] = real;
-      state.arcSpec = 2;
-      return true;
-    case 'M':
-      if (!ReadInt(p, end, integer)) return false;
+    case kMCode:
       state.mCode = integer;
       needsExecution = true;
       return true;
-    case 'P':
-      if (!ReadReal(p, end, real)) return false;
-      state.pWord = real;
-      return true;
-    case 'R':
-      if (ArcFormClashes(state, 1) || !ReadReal(p, end, real)) return false;
-      state.arcRadius = real;
-      state.arcSpec = 1;
-      return true;
-    case 'T':
-      if (!ReadInt(p, end, integer)) return false;
+    default:  // kToolNumber
       state.toolWord = integer;
       return true;
-    case 'X':
-    case 'Y':
-    case 'Z':
-      if (!ReadReal(p, end, real)) return false;
-      SetCoordinate(state, letter - 'X', real);
-      if (letter == 'Z') state.zGiven = 1;
-      return true;
-    default:
-      return true;  // A to E, L, N, O, Q, S, U, V, W: skipped, no value read
   }
 }
 
 }  // namespace
 
 int ParseBlock(InterpreterState& state, const char* text) {
-  int wordAt[kMaxWords];
-  const char* end = text;
-  int count = ScanWords(text, end, wordAt);
-  if (count < 0) return -4;  // a 41st word
+  // Words are evaluated as they are read. A block with a 41st word takes none of its
+  // words, so the state is put back as it was when one turns up.
+  const InterpreterState before = state;
+  const char* p = text;
+  int letters = 0;
   bool needsExecution = false;
-  for (int i = 0; i < count; ++i) {
-    if (!EvaluateWord(state, text + wordAt[i], end, needsExecution)) return -4;
+  for (;;) {
+    uint8_t kind = ClassOf(*p);
+    while (kind == kOther) kind = ClassOf(*++p);
+    ++p;
+    if (kind < kSkippedWord) {
+      if (kind == kEnd) return needsExecution ? 1 : 0;
+      p = SkipComment(p, kind == kOpen ? 1 : -1);
+      continue;
+    }
+    if (++letters > kMaxWords) break;
+    if (kind == kSkippedWord) continue;  // the scan goes on after the letter
+    int32_t integer = 0;
+    float real = 0.0f;
+    bool upperExponent = false;
+    const char* next = kind >= kGCode ? number_scan::ScanInt<false>(p, nullptr, integer)
+                                      : number_scan::ScanReal<false>(p, nullptr, real, upperExponent);
+    if (!next || !EvaluateWord(state, kind, integer, real, needsExecution)) {
+      // Refused after the words before this one, unless a 41st word follows.
+      if (letters + CountLetters(p) <= kMaxWords) return -4;
+      break;
+    }
+    if (upperExponent && ++letters > kMaxWords) break;
+    p = next;
   }
-  return needsExecution ? 1 : 0;
+  state = before;  // a 41st word
+  return -4;
 }

@@ -64,24 +64,23 @@ inline const char* ScanReal(const char* p, const char* end, float& value, bool& 
   const bool negative = SkipBlanksAndSign<kBounded>(p, end);
   const char* const mantissa = p;
   uint64_t whole = 0;  // the digits as one integer; wraps when long, which the general path takes
-  unsigned d;
+  unsigned d;  // after each loop: DigitOf the character that ended it
   for (; (d = DigitOf(Peek<kBounded>(p, end))) < 10; ++p) whole = whole * 10 + d;
   const char* fraction = p;  // the first fraction digit; p as well when there is no point
-  if (Peek<kBounded>(p, end) == '.') {
+  if (d == DigitOf('.')) {
     if (p == mantissa && DigitOf(Peek<kBounded>(p + 1, end)) >= 10) return nullptr;  // no digit
     fraction = ++p;
     for (; (d = DigitOf(Peek<kBounded>(p, end))) < 10; ++p) whole = whole * 10 + d;
   } else if (p == mantissa) {
     return nullptr;  // no digit
   }
-  const char mark = Peek<kBounded>(p, end);
-  if (mark == 'e' || mark == 'E') {
+  if (d == DigitOf('e') || d == DigitOf('E')) {
     const char* q = p + 1;
     char c = Peek<kBounded>(q, end);
     if (c == '+' || c == '-') c = Peek<kBounded>(++q, end);
     if (DigitOf(c) < 10) {
       while (DigitOf(Peek<kBounded>(q, end)) < 10) ++q;
-      upperExponent = mark == 'E';
+      upperExponent = d == DigitOf('E');
       float magnitude;
       if (!ConvertGeneral(mantissa, q, magnitude)) return nullptr;
       value = negative ? -magnitude : magnitude;

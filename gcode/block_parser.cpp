@@ -130,8 +130,8 @@ bool EvaluateWord(InterpreterState& state, uint8_t kind, int32_t integer, float 
 }  // namespace
 
 int ParseBlock(InterpreterState& state, const char* text) {
-  // Words are evaluated as they are read. A block with a 41st word takes none of its
-  // words, so the state is put back as it was when one turns up.
+  // Words are evaluated as they are read, and counted. A block with a 41st word takes
+  // none of its words, so the state is put back as it was once the count is known.
   const InterpreterState before = state;
   const char* p = text;
   int letters = 0;
@@ -141,11 +141,11 @@ int ParseBlock(InterpreterState& state, const char* text) {
     while (kind == kOther) kind = ClassOf(*++p);
     ++p;
     if (kind < kSkippedWord) {
-      if (kind == kEnd) return needsExecution ? 1 : 0;
+      if (kind == kEnd) break;
       p = SkipComment(p, kind == kOpen ? 1 : -1);
       continue;
     }
-    if (++letters > kMaxWords) break;
+    ++letters;
     if (kind == kSkippedWord) continue;  // the scan goes on after the letter
     int32_t integer = 0;
     float real = 0.0f;
@@ -153,13 +153,14 @@ int ParseBlock(InterpreterState& state, const char* text) {
     const char* next = kind >= kGCode ? number_scan::ScanInt<false>(p, nullptr, integer)
                                       : number_scan::ScanReal<false>(p, nullptr, real, upperExponent);
     if (!next || !EvaluateWord(state, kind, integer, real, needsExecution)) {
-      // Refused after the words before this one, unless a 41st word follows.
-      if (letters + CountLetters(p) <= kMaxWords) return -4;
-      break;
+      // Refused after the words before this one, unless the block holds a 41st word.
+      if (letters + CountLetters(p) > kMaxWords) state = before;
+      return -4;
     }
-    if (upperExponent && ++letters > kMaxWords) break;
+    letters += upperExponent;
     p = next;
   }
-  state = before;  // a 41st word
+  if (letters <= kMaxWords) return needsExecution ? 1 : 0;
+  state = before;
   return -4;
 }

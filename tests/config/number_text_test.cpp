@@ -42,6 +42,45 @@ TEST(NumberText, ReadRealTable) {
   }
 }
 
+TEST(NumberText, ReadIntTable) {
+  struct Case { const char* text; int32_t value; int used; };
+  const Case cases[] = {
+      {"7", 7, 1},           {"-12x", -12, 3},       {" \t+007", 7, 6},
+      {"2147483647", INT32_MAX, 10},                 {"-2147483648", INT32_MIN, 11},
+      {"3.5", 3, 1},         {"1E2", 1, 1},
+  };
+  for (const Case& c : cases) {
+    int32_t value = -99;
+    const char* stop = ReadInt(c.text, c.text + std::strlen(c.text), value);
+    ASSERT_NE(stop, nullptr) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+    EXPECT_EQ(stop - c.text, c.used) << c.text;
+  }
+  for (const char* bad : {"", "-", "- 5", "x1", "2147483648", "-2147483649", "99999999999999999999999"}) {
+    int32_t value = 0;
+    EXPECT_EQ(ReadInt(bad, bad + std::strlen(bad), value), nullptr) << bad;
+  }
+}
+
+// The end pointer stops a number as any other character would.
+TEST(NumberText, EndCutsTheNumber) {
+  const char text[] = "-12.5e3";
+  struct Case { int length; float value; int used; };
+  const Case cases[] = {{2, -1.0f, 2}, {4, -12.0f, 4}, {5, -12.5f, 5}, {6, -12.5f, 5}, {7, -12500.0f, 7}};
+  for (const Case& c : cases) {
+    float value = 0.0f;
+    const char* stop = ReadReal(text, text + c.length, value);
+    ASSERT_NE(stop, nullptr) << c.length;
+    EXPECT_EQ(value, c.value) << c.length;
+    EXPECT_EQ(stop - text, c.used) << c.length;
+  }
+  int32_t integer = 0;
+  EXPECT_EQ(ReadInt(text, text + 3, integer), text + 3);
+  EXPECT_EQ(integer, -12);
+  float real = 0.0f;
+  EXPECT_EQ(ReadReal(text, text + 1, real), nullptr);
+}
+
 // Every short decimal a CAM program writes must come out bit for bit as the general
 // conversion gives it.
 TEST(NumberText, ShortDecimalsRoundLikeTheGeneralConversion) {

@@ -109,6 +109,23 @@ const Case kCases[] = {
     {Words(40), 0, [](auto&) {}},
     {Words(40) + "(" + Words(5) + ")", 0, [](auto&) {}},
     {Words(40) + "T9", -4, [](auto&) {}},  // a 41st word: nothing of the block is taken
+    // An exponent's "E" counts as a word of its own.
+    {Words(38) + "X1E2", 0, [](auto& s) { s.motionMode = 1; s.target[0] = 100; }},
+    {Words(39) + "X1E2", -4, [](auto&) {}},
+    // A refused word keeps the words before it, unless the block holds a 41st word.
+    {"X1 R1 I1 " + Words(37), -4,
+     [](auto& s) { s.motionMode = 1; s.target[0] = 1; s.arcRadius = 1; s.arcSpec = 1; }},
+    {"X1 R1 I1 " + Words(38), -4, [](auto&) {}},
+    {"T5 X " + Words(38), -4, [](auto& s) { s.toolWord = 5; }},
+    {"T5 X " + Words(39), -4, [](auto&) {}},
+    // After an unmatched ")" only a "(" brings words back.
+    {"X1 ) Y2 ( Z3", 0, [](auto& s) { s.motionMode = 1; s.target[0] = 1; s.target[2] = 3; s.zGiven = 1; }},
+    // Blanks and a sign may stand between a letter and its digits, not after the sign.
+    {"X -1.5 Y\t+2", 0, [](auto& s) { s.motionMode = 1; s.target[0] = -1.5f; s.target[1] = 2; }},
+    {"X - 1.5", -4, [](auto&) {}},
+    // Numbers too long for the short conversion.
+    {"X-000000000001.50000000000 Y123456789.125", 0,
+     [](auto& s) { s.motionMode = 1; s.target[0] = -1.5f; s.target[1] = 123456789.125f; }},
 };
 
 TEST(ParseBlock, TableOfBlocks) {

@@ -1,7 +1,7 @@
-// Program warnings. A quick pass over each line's characters tells whether anything in it
-// may deserve a warning; only such lines are walked in full, as the block parser walks them
-// (upper-case word letters outside parentheses; lower-case letters and other characters
-// skipped). When a warning must say what becomes of the line's coordinates (a rapid, a feed
+// Program warnings. Quick passes over the program's text tell which lines may deserve a
+// warning (warning_prefilter.h); only those lines are walked in full, as the block parser
+// walks them (upper-case word letters outside parentheses; lower-case letters and other
+// characters skipped). When a warning must say what becomes of the line's coordinates (a rapid, a feed
 // move, or the end point of the next move when no motion mode is in force), the block
 // parser itself reads the lines up to there on a scratch record.
 #include "gcode/program_warnings.h"
@@ -13,6 +13,7 @@
 #include "config/number_text.h"
 #include "gcode/interpreter.h"
 #include "gcode/program_buffer.h"
+#include "gcode/warning_prefilter.h"
 
 namespace {
 
@@ -66,8 +67,9 @@ LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates
 class ProgramScan {
  public:
   // lineAt(k) is line k's zero-terminated text, numberAt(k) its number in the warnings.
+  // The lines lie one after another in the text that ends at end, zeros between them.
   template <class LineAt, class NumberAt>
-  void Run(int count, LineAt lineAt, NumberAt numberAt, std::vector<ProgramWarning>& out);
+  void Run(int count, const char* end, LineAt lineAt, NumberAt numberAt, std::vector<ProgramWarning>& out);
 
   // What the parser makes of line k, after reading every line before it.
   template <class LineAt>
@@ -432,47 +434,27 @@ LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates
   return facts;
 }
 
-// G codes that never give a warning in their whole-number form: those carried out (motion,
-// dwell, planes) and those that change nothing on this machine. G43 is not among them:
-// a line with it goes through the full walk, which notes it for G49.
-bool QuietG(int32_t code) {
-  return (code >= 0 && code <= 4) || (code >= 17 && code <= 19) || code == 90 || code == 94 ||
-         code == 64 || code == 61 || code == 98 || code == 99;
-}
-
-// The quick pass: false only when no construct of the line can give a warning. It may
-// say true for a line that gives none (an exponent's "e", say).
-bool MayWarn(const char* p) {
-  const char* end = p + std::strlen(p);
-  int depth = 0;
-  int32_t code = 0;
-  for (; p < end; ++p) {
-    char c = *p;
-    if (c == '(') {
-      ++depth;
-    } else if (c == ')') {
-      if (--depth < 0) return true;
-    } else if (depth != 0) {
-      continue;
-    } else if (c == ';' || c == '#' || c == '[' || IsLower(c)) {
-      return true;
-    } else if (c == 'G' || c == 'M') {
-      const char* next = ReadInt(p + 1, end, code);
-      if (!next) continue;
-      if (c == 'M' ? code == 2 : (*next == '.' || !QuietG(code))) return true;
-      p = next - 1;
-    } else if (c == 'A' || c == 'B' || c == 'C' || c == 'U' || c == 'V' || c == 'W' || c == 'O') {
-      return true;
-    }
+// The last line from `from` on that starts at or before place (line `from` does).
+template <class LineAt>
+int LineHolding(const char* place, int from, int count, LineAt lineAt) {
+  int low = from, high = count;
+  while (high - low > 1) {
+    int middle = low + (high - low) / 2;
+    if (lineAt(middle) <= place) low = middle;
+    else high = middle;
   }
-  return false;
+  return low;
 }
 
 template <class LineAt, class NumberAt>
-void ProgramScan::Run(int count, LineAt lineAt, NumberAt numberAt, std::vector<ProgramWarning>& out) {
+void ProgramScan::Run(int count, const char* end, LineAt lineAt, NumberAt numberAt,
+                      std::vector<ProgramWarning>& out) {
   for (int k = 0; k < count; ++k) {
+    const char* place = NextPlaceThatMayWarn(lineAt(k), end);
+    if (place == end) return;
+    k = LineHolding(place, k, count, lineAt);
     const char* text = lineAt(k);
-    if (!MayWarn(text)) continue;
+    if (!LineMayWarn(text)) continue;
     std::optional<LineFacts> known;  // each line is parsed once, in order
     std::function<LineFacts()> facts = [&] {
       if (!known) known = FactsOf(k, lineAt);
@@ -486,8 +468,11 @@ void ProgramScan::Run(int count, LineAt lineAt, NumberAt numberAt, std::vector<P
 
 std::vector<ProgramWarning> FindProgramWarnings(const ProgramBuffer& program) {
   std::vector<ProgramWarning> warnings;
+  if (program.lineCount == 0) return warnings;
+  const char* last = program.Line(program.lineCount - 1);
   ProgramScan().Run(
-      program.lineCount, [&](int k) { return program.Line(k); }, [](int k) { return k; }, warnings);
+      program.lineCount, last + std::strlen(last), [&](int k) { return program.Line(k); },
+      [](int k) { return k; }, warnings);
   return warnings;
 }
 
@@ -509,7 +494,7 @@ std::vector<ProgramWarning> FindTextWarnings(std::string_view text) {
   }
   std::vector<ProgramWarning> warnings;
   ProgramScan().Run(
-      static_cast<int>(start.size()), [&](int k) { return blocks.c_str() + start[k]; },
-      [&](int k) { return number[k]; }, warnings);
+      static_cast<int>(start.size()), blocks.data() + blocks.size(),
+      [&](int k) { return blocks.c_str() + start[k]; }, [&](int k) { return number[k]; }, warnings);
   return warnings;
 }

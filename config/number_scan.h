@@ -35,6 +35,7 @@ inline bool SkipBlanksAndSign(const char*& p, const char* end) {
   return c == '-';
 }
 
+// ReadInt's reading.
 template <bool kBounded>
 inline const char* ScanInt(const char* p, const char* end, int32_t& value) {
   const bool negative = SkipBlanksAndSign<kBounded>(p, end);
@@ -58,7 +59,8 @@ bool ConvertGeneral(const char* begin, const char* end, float& magnitude);
 constexpr float kExactPow10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr uint64_t kExactFloatMantissa = uint64_t{1} << 24;
 
-// upperExponent tells whether the number took an exponent written with "E".
+// ReadReal's reading; upperExponent tells whether the number took an exponent written
+// with "E" (a word letter to the G-code parser).
 template <bool kBounded>
 inline const char* ScanReal(const char* p, const char* end, float& value, bool& upperExponent) {
   const bool negative = SkipBlanksAndSign<kBounded>(p, end);

@@ -56,6 +56,43 @@ TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
   std::remove(path.c_str());
 }
 
+// A long file of lines of every length up to 40, ended in turn by LF, CR LF, a lone CR and
+// LF CR (two ends), so that runs of line ends fall at every place of the sixteen-byte
+// blocks the counter reads. The expected numbers count the line ends before each line's
+// first byte, one byte at a time.
+TEST(BufferLineToFileLine, LongFilesAnsweredInAnyOrder) {
+  const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\r"};
+  std::string text;
+  for (int k = 0; k < 600; ++k) {
+    text += std::string(static_cast<size_t>(k * 7 % 41), 'X');
+    text += kEnds[k % 4];
+  }
+  auto session = std::make_unique<Session>();
+  const std::string path = testing::TempDir() + "file_lines_long-" + std::to_string(getpid()) + ".nc";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  ASSERT_EQ(LoadProgram(*session, path.c_str()), 0);
+  std::remove(path.c_str());
+  const ProgramBuffer& program = session->program;
+  std::vector<int32_t> want;
+  int32_t line = 1;
+  size_t at = 0;
+  for (int k = 0; k < program.lineCount; ++k) {
+    for (; at < static_cast<size_t>(program.Line(k) - program.Line(0)); ++at) {
+      bool crOfCrLf = text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n';
+      if (text[at] == '\n' || (text[at] == '\r' && !crOfCrLf)) ++line;
+    }
+    want.push_back(line);
+  }
+  ASSERT_GT(want.back(), 600);
+  FileLineCounter lastFirst(text, session->program.lineStart(), program.lineCount);
+  EXPECT_EQ(lastFirst.FileLineOf(program.lineCount - 1), want.back());
+  EXPECT_EQ(lastFirst.FileLineOf(program.lineCount / 2), want[static_cast<size_t>(program.lineCount / 2)]);
+  EXPECT_EQ(BufferLineToFileLine(text, session->program.lineStart(), program.lineCount), want);
+}
+
 TEST(BufferLineToFileLine, AFileChangedSinceLoadingCountsOneLinePerLine) {
   const int32_t lineStart[] = {0, 40, 80};
   EXPECT_EQ(BufferLineToFileLine("G00\n", lineStart, 3), (std::vector<int32_t>{1, 2, 3}));

@@ -1,6 +1,10 @@
 // Buffer line -> file line, from the line ends just before each indexed line.
 #include "tools/tando_sim/file_lines.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
@@ -16,6 +20,29 @@ int32_t LineEndsBefore(std::string_view text, int32_t floor, int32_t end) {
   return ends;
 }
 
+// The file's line ends in text[from, to), sixteen bytes at a time: every LF and every CR,
+// less the CRs of CR LF pairs. Only when to starts a line of the loaded text: then every CR
+// and LF in between stands in the runs that end lines, and no CR LF pair straddles to.
+int32_t LineEndsIn(std::string_view text, int32_t from, int32_t to) {
+  int32_t ends = 0;
+  int32_t i = from;
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+  for (; i + 17 <= to; i += 16) {  // the next block's first byte is read too: below to
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+    const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
+    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
+    const auto crlfs = crs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
+    ends += __builtin_popcount(lfs) + __builtin_popcount(crs) - __builtin_popcount(crlfs);
+  }
+#endif
+  for (; i < to; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && !(i + 1 < to && text[i + 1] == '\n'))) ++ends;
+  }
+  return ends;
+}
+
 }  // namespace
 
 FileLineCounter::FileLineCounter(std::string_view fileText, const int32_t* lineStart, int lineCount)
@@ -27,6 +54,11 @@ int32_t FileLineCounter::FileLineOf(int k) {
     knownLine_ = 1;
   }
   const auto size = static_cast<int32_t>(text_.size());
+  if (k < lineCount_ && lineStart_[k] <= size && lineStart_[known_] <= lineStart_[k]) {
+    knownLine_ += LineEndsIn(text_, lineStart_[known_], lineStart_[k]);
+    known_ = k;
+    return knownLine_;
+  }
   for (; known_ < k && known_ + 1 < lineCount_; ++known_) {
     int32_t floor = lineStart_[known_], end = lineStart_[known_ + 1];
     // A file changed since it was loaded no longer matches the index: count one line.

@@ -20,21 +20,26 @@ int32_t LineEndsBefore(std::string_view text, int32_t floor, int32_t end) {
   return ends;
 }
 
-// The file's line ends in text[from, to), sixteen bytes at a time: every LF and every CR,
-// less the CRs of CR LF pairs. Only when to starts a line of the loaded text: then every CR
-// and LF in between stands in the runs that end lines, and no CR LF pair straddles to.
+// The file's line ends in text[from, to), sixteen bytes at a time: every LF, and every CR
+// that is not the CR of a CR LF pair. Only when to starts a line of the loaded text: then
+// every CR and LF in between stands in the runs that end lines, and no pair straddles to.
 int32_t LineEndsIn(std::string_view text, int32_t from, int32_t to) {
   int32_t ends = 0;
   int32_t i = from;
 #if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
-  for (; i + 17 <= to; i += 16) {  // the next block's first byte is read too: below to
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-    const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
-    const auto lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)));
-    const auto crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, cr)));
-    const auto crlfs = crs & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(next, lf)));
-    ends += __builtin_popcount(lfs) + __builtin_popcount(crs) - __builtin_popcount(crlfs);
+  const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), zero = _mm_setzero_si128();
+  while (i + 17 <= to) {  // the byte after each block is read too: below to
+    // One count per byte place, which grows by at most one per block: summed before it
+    // could wrap.
+    __m128i counts = zero;
+    for (int blocks = 0; blocks < 255 && i + 17 <= to; ++blocks, i += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i + 1));
+      const __m128i loneCr = _mm_andnot_si128(_mm_cmpeq_epi8(next, lf), _mm_cmpeq_epi8(bytes, cr));
+      counts = _mm_sub_epi8(counts, _mm_or_si128(_mm_cmpeq_epi8(bytes, lf), loneCr));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);  // two 64-bit sums of eight places
+    ends += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
 #endif
   for (; i < to; ++i) {

@@ -9,6 +9,7 @@
 //    arcs). Target: 2.6 ms.
 //  - BM_CheckInProcess, BM_CheckInProcessWithArcs: the same checks without the process
 //    start, for the split.
+//  - BM_HelpProcess: tando-sim --help, the cost of starting and ending the program alone.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -211,6 +212,25 @@ BENCHMARK(BM_CheckProcess)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRe
 
 void BM_CheckProcessWithArcs(benchmark::State& state) { CheckProcess(state, CamProgramWithArcs()); }
 BENCHMARK(BM_CheckProcessWithArcs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// tando-sim --help: nothing but the process's start and end.
+void BM_HelpProcess(benchmark::State& state) {
+  const char* argv[] = {TANDO_SIM_PATH, "--help", nullptr};
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  for (auto _ : state) {
+    pid_t pid;
+    if (posix_spawn(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ) != 0) {
+      state.SkipWithError("cannot start tando-sim");
+      break;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&quiet);
+}
+BENCHMARK(BM_HelpProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CheckInProcess(benchmark::State& state, const std::string& program) {
   SimOptions options;

@@ -77,7 +77,8 @@ Request Make(Op op, uint8_t addr, std::initializer_list<int32_t> args) {
 // every command fails quietly: there is no controller to name.
 int Send(const Request& r) {
   if (!g_port) return 0;
-  const Exchange ex = g_port->send(r);
+  Exchange ex;
+  g_port->send(r, ex);
   if (ex.replied) g_known[ex.replyFrom].reply = ex.reply;
   if (!ex.accepted) {
     char text[96];
@@ -108,7 +109,8 @@ constexpr int kProbeLast = 8;
 int Discover(const char* port) {
   bool answered[kProbeLast + 1] = {};
   for (int addr = 1; addr <= kProbeLast && !g_serial.gone(); ++addr) {
-    const Exchange ex = g_serial.send(Make(Op::NoOp, static_cast<uint8_t>(addr), {}));
+    Exchange ex;
+    g_serial.send(Make(Op::NoOp, static_cast<uint8_t>(addr), {}), ex);
     if (ex.replied) {
       answered[addr] = true;
       g_known[addr].reply = ex.reply;

@@ -65,7 +65,8 @@ bool DeviceNode::handleGroupStart(const Frame& f, uint16_t crc, const Request& r
     Request start = r;
     start.addr = VEK_GROUP_ALL;
     start.args[0] = leaderSlot >= 0 ? leaderSlot + 1 : 0;
-    network_.send(start);
+    Exchange ex;
+    network_.send(start, ex);
     ++executed_;
     haveGroup_ = true;
     groupSeq_ = f.seq;
@@ -91,7 +92,8 @@ Outcome DeviceNode::execute(int slot, Request& r, uint32_t firstPoint) {
     r.npoints -= static_cast<int>(known);
     r.args[0] = r.npoints;
   }
-  const Exchange ex = network_.send(r);
+  Exchange ex;
+  network_.send(r, ex);
   ++executed_;
   if (r.op == Op::InitPath && ex.accepted) s.pathReceived = 0;
   if (r.op == Op::AddPathpoints && ex.accepted) {

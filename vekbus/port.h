@@ -58,7 +58,8 @@ struct Exchange {
 class Port {
  public:
   virtual ~Port() = default;
-  virtual Exchange send(const Request& request) = 0;
+  // Carries out one exchange and tells how it went in out (every field set).
+  virtual void send(const Request& request, Exchange& out) = 0;
 };
 
 }  // namespace vekbus

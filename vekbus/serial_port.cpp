@@ -32,7 +32,7 @@ std::chrono::microseconds SerialPort::timeoutOf(int requestBytes, bool replies) 
   return std::chrono::microseconds(wire + 1000L * timing_.marginMs);
 }
 
-Exchange SerialPort::send(const Request& r) {
+Exchange SerialPort::exchange(const Request& r) {
   Exchange ex;
   if (gone_ || !line_.isOpen()) return ex;
   ++exchanges_;

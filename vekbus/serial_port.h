@@ -25,7 +25,7 @@ class SerialPort : public Port {
   void close() { line_.close(); }
   bool isOpen() const { return line_.isOpen(); }
 
-  Exchange send(const Request& request) override;
+  void send(const Request& request, Exchange& out) override { out = exchange(request); }
 
   bool gone() const { return gone_; }
   void setTiming(const SerialTiming& timing) { timing_ = timing; }
@@ -35,6 +35,7 @@ class SerialPort : public Port {
 
  private:
   enum class Wait { Reply, Timeout, Gone };
+  Exchange exchange(const Request& request);
   Wait awaitReply(const Frame& sent, uint8_t from, Deadline deadline, Exchange& ex);
   std::chrono::microseconds timeoutOf(int requestBytes, bool replies) const;
 

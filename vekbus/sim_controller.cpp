@@ -68,8 +68,8 @@ bool SimController::execute(const Request& r) {
       stopMotor(static_cast<uint8_t>(a[0]));
       break;
     case Op::ClearBits:
-      tripped_ = false;
-      watchdogStopped_ = false;
+      set(tripped_, false);
+      set(watchdogStopped_, false);
       break;
     case Op::SetGain:
       gains_ = SimGains{static_cast<int16_t>(a[0]), static_cast<int16_t>(a[1]),
@@ -89,6 +89,7 @@ bool SimController::execute(const Request& r) {
       break;
     case Op::ResetRelHome:
       homeOffset_ = homeRaw_;
+      touch();
       break;
     case Op::InitPath:
       initPath();
@@ -104,7 +105,8 @@ bool SimController::execute(const Request& r) {
   return ok;
 }
 
-Reply SimController::snapshot() const {
+// Defined here for the two callers below, which take it inline.
+inline Reply SimController::build() const {
   Reply r;
   r.stat = static_cast<uint8_t>((done_ ? VEK_STAT_MOVE_DONE : 0) |
                                 (tripped_ ? VEK_STAT_POS_ERR_TRIP : 0) |
@@ -120,20 +122,28 @@ Reply SimController::snapshot() const {
   return r;
 }
 
+Reply SimController::snapshot() const { return build(); }
+
+void SimController::refreshReply() {
+  reply_ = build();
+  replyStale_ = false;
+}
+
+
 // ---- Commands ------------------------------------------------------------------------
 
 void SimController::stopMotor(uint8_t b) {
   stopCtrl_ = b;
-  watchdogStopped_ = false;
-  if (b & VEK_STOP_RESET_FAULT) tripped_ = false;
+  set(watchdogStopped_, false);
+  if (b & VEK_STOP_RESET_FAULT) set(tripped_, false);
   if (!(b & VEK_STOP_AMP_ENABLE) || (b & VEK_STOP_MOTOR_OFF)) {
     servoOff();
   } else if (b & VEK_STOP_ABRUPT) {
-    servoOn_ = true;
+    set(servoOn_, true);
     holding_ = true;
     hold();
   } else if (b & VEK_STOP_SMOOTH) {
-    servoOn_ = true;
+    set(servoOn_, true);
     holding_ = true;
     beginSmoothStop();
   } else {
@@ -148,9 +158,10 @@ void SimController::loadTraj(uint8_t mode, int32_t pos, int32_t vel, int32_t acc
   if (mode & VEK_TRAJ_LOAD_PWM) loadedPwm_ = pwm;
   if (!(mode & VEK_TRAJ_START)) return;
   holding_ = false;
-  watchdogStopped_ = false;
+  set(watchdogStopped_, false);
   if (!(mode & VEK_TRAJ_SERVO) || !servoOn_) return;
 
+  touch();
   if (mode & VEK_TRAJ_VELOCITY) {
     const double speed = std::fabs(static_cast<double>(loadedVel_)) / 65536.0;
     targetVel_ = (mode & VEK_TRAJ_REVERSE) ? -speed : speed;
@@ -171,6 +182,7 @@ void SimController::setHoming(uint8_t mode) {
   const bool armsCapture = mode & (VEK_HOME_ON_SWITCH_ON | VEK_HOME_ON_SWITCH_OFF);
   homeMode_ = armsCapture ? mode : 0;
   captured_ = false;
+  touch();
   lastSwitch_ = switchInput();
 }
 
@@ -183,6 +195,7 @@ bool SimController::addPathPoints(int n, const int32_t* points, int freq) {
     ++underruns_;  // the buffer ran dry before this path's last point
     ranDry_ = false;
   }
+  touch();
   for (int i = 0; i < n; ++i) {
     const int slot = (head_ + count_) % kPathCapacity;
     points_[slot] = points[i];
@@ -193,6 +206,7 @@ bool SimController::addPathPoints(int n, const int32_t* points, int freq) {
 }
 
 void SimController::initPath() {
+  if (count_ != 0) touch();
   head_ = count_ = 0;
   ranDry_ = false;
   if (motion_ == Motion::Path) hold();
@@ -200,6 +214,7 @@ void SimController::initPath() {
 
 bool SimController::startPath() {
   if (!servoOn_ || holding_ || motion_ == Motion::Path || count_ == 0) return false;
+  touch();
   if (instant_) {
     const int last = (head_ + count_ - 1) % kPathCapacity;
     head_ = count_ = 0;
@@ -220,6 +235,7 @@ bool SimController::startPath() {
 // ---- Drive states --------------------------------------------------------------------
 
 void SimController::servoOff() {
+  touch();
   servoOn_ = false;
   holding_ = false;
   commanded_ = actual_;
@@ -227,6 +243,7 @@ void SimController::servoOff() {
 }
 
 void SimController::hold() {
+  touch();
   motion_ = Motion::Hold;
   velocity_ = 0;
   done_ = true;
@@ -234,6 +251,7 @@ void SimController::hold() {
 
 void SimController::beginSmoothStop() {
   if (motion_ == Motion::Hold) return;
+  touch();
   motion_ = Motion::Velocity;
   targetVel_ = 0;
   if (instant_ || velocity_ == 0) hold();
@@ -242,6 +260,7 @@ void SimController::beginSmoothStop() {
 
 // Instant moves: the axis is at the target at once, with no following error.
 void SimController::jumpTo(double raw) {
+  touch();
   commanded_ = actual_ = raw;
   track();
   hold();
@@ -262,6 +281,7 @@ void SimController::step() {
     atRest_ = true;
     return;
   }
+  touch();
   switch (motion_) {
     case Motion::Position: stepPosition(); break;
     case Motion::Velocity: stepVelocity(); break;
@@ -368,12 +388,20 @@ void SimController::watchErrorLimit() {
 // Lets a held axis settle onto its command, ends a search whose home is captured once the
 // axis is at rest, and notes whether ticks can be skipped.
 void SimController::settle() {
-  if (motion_ == Motion::Hold && !blocked_ && actual_ != commanded_ && std::fabs(commanded_ - actual_) < 0.5) {
+  if (motion_ != Motion::Hold) {
+    atRest_ = !servoOn_;
+    return;
+  }
+  if (!blocked_ && actual_ != commanded_ && std::fabs(commanded_ - actual_) < 0.5) {
     actual_ = commanded_;
     track();
+    touch();
   }
-  if (homeMode_ && captured_ && motion_ == Motion::Hold) homeMode_ = 0;
-  atRest_ = !servoOn_ || (motion_ == Motion::Hold && (blocked_ || actual_ == commanded_));
+  if (homeMode_ && captured_) {
+    homeMode_ = 0;
+    touch();
+  }
+  atRest_ = !servoOn_ || blocked_ || actual_ == commanded_;
 }
 
 void SimController::track() {
@@ -394,6 +422,7 @@ int32_t SimController::toBus(double raw) const { return SaturateInt32(Round(raw 
 
 void SimController::watchdogStop() {
   if (!moving()) return;
+  touch();
   watchdogStopped_ = true;
   holding_ = true;
   beginSmoothStop();
@@ -416,6 +445,7 @@ void SimController::setHomeSwitchPresent(bool present) {
   if (!present && switchPresent_) frozenSwitch_ = switchInput();
   switchPresent_ = present;
   lastSwitch_ = switchInput();
+  touch();
 }
 
 AxisView SimController::view() const {

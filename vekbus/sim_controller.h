@@ -26,6 +26,12 @@ class SimController {
   // Carries out one addressed command; false when the controller refuses it.
   bool execute(const Request& r);
   bool startPath();  // the share of ServoStartPathMode that falls to this controller
+  // The status a reply carries now. reply() keeps it between changes (every exchange sends
+  // one); snapshot() builds it afresh.
+  const Reply& reply() {
+    if (replyStale_) refreshReply();
+    return reply_;
+  }
   Reply snapshot() const;
 
   void step();  // one servo tick
@@ -73,6 +79,15 @@ class SimController {
   double accelPerTick() const;
   bool popPoint();
   int32_t toBus(double raw) const;
+  // Every change to what snapshot() reads goes through touch() (or set() for one flag).
+  // Ticks always touch; commands touch what they change.
+  void touch() { replyStale_ = true; }
+  void refreshReply();
+  Reply build() const;
+  void set(bool& flag, bool value) {
+    if (flag != value) touch();
+    flag = value;
+  }
 
   // Settings, stored as sent.
   uint8_t stopCtrl_ = 0, ioCtrl_ = 0, statItems_ = 0;
@@ -111,6 +126,9 @@ class SimController {
   int underruns_ = 0, refusedPoints_ = 0;
 
   double minRaw_ = 0, maxRaw_ = 0;
+
+  Reply reply_{};
+  bool replyStale_ = true;
 };
 
 }  // namespace vekbus

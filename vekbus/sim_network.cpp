@@ -52,10 +52,15 @@ inline void SimNetwork::passTicks(double ticks) {
   else runTicks(whole);
 }
 
-// One frame of this many bytes on the line. On the virtual clock its time in ticks comes
-// from the table made at open: the same product that pass() forms.
+// Line time of a frame of this many bytes in ticks: from the table made at open, or the
+// same product that pass() forms.
+inline double SimNetwork::lineTicks(int bytes) const {
+  return bytes < kCachedLineBytes ? lineTicks_[bytes] : LineSeconds(bytes, baud_) * kTicksPerSecond;
+}
+
+// One frame of this many bytes on the line.
 inline void SimNetwork::passLine(int bytes) {
-  if (clock_ == Clock::Virtual && bytes < kCachedLineBytes) return passTicks(lineTicks_[bytes]);
+  if (clock_ == Clock::Virtual) return passTicks(lineTicks(bytes));
   pass(LineSeconds(bytes, baud_));
 }
 
@@ -63,16 +68,38 @@ inline void SimNetwork::passLine(int bytes) {
 // their line time. The reply's status is the state at the end of the exchange, so readers
 // and SimGetAxis agree right after a call. A silent controller costs the same wait for a
 // reply that never comes.
-Exchange SimNetwork::send(const Request& r) {
+void SimNetwork::send(const Request& r, Exchange& ex) {
+  // Most exchanges: the virtual clock, no trace, every controller at rest, a command for
+  // one controller that answers. The steps below are those of sendAnyCase() with its
+  // choices made: nothing to catch up, no send time to note, one controller hears, acts
+  // and replies, and the clock alone runs while the command is on the line.
+  const unsigned slot = r.addr - 1u;
+  if (quiet_ && clock_ == Clock::Virtual && !hook_ && r.op != Op::StartPathMode &&
+      slot < static_cast<unsigned>(count_) && !silent_[slot]) {
+    SimController& c = controllers_[slot];
+    lastHeard_[slot] = tick_;
+    passTicks(lineTicks(kCommandFrameBytes + CommandDataBytes(r)));
+    ex.accepted = c.execute(r);
+    quiet_ = c.atRest();
+    static_assert(kReplyBytes < kCachedLineBytes);
+    passTicks(lineTicks_[kReplyBytes]);
+    ex.replied = true;
+    ex.replyFrom = r.addr;
+    ex.reply = c.reply();
+    return;
+  }
+  sendAnyCase(r, ex);
+}
+
+void SimNetwork::sendAnyCase(const Request& r, Exchange& ex) {
   catchUp();
   heard(r.addr);
   const double sentAt = hook_ ? time() : 0;  // for the trace only
   passLine(kCommandFrameBytes + CommandDataBytes(r));
-  Exchange ex = carryOut(r);
+  ex = carryOut(r);
   passLine(ReplyBytes(r));
-  if (ex.replied) ex.reply = controllers_[ex.replyFrom - 1].snapshot();
+  if (ex.replied) ex.reply = controllers_[ex.replyFrom - 1].reply();
   if (hook_) trace(sentAt, r, ex.accepted);
-  return ex;
 }
 
 Exchange SimNetwork::carryOut(const Request& r) {

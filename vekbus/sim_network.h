@@ -18,7 +18,7 @@ class SimNetwork : public Port {
   void close() { open_ = false; }
   bool isOpen() const { return open_; }
 
-  Exchange send(const Request& request) override;
+  void send(const Request& request, Exchange& out) override;
 
   double time();                  // seconds since open
   void advance(double seconds);   // virtual clock only
@@ -30,11 +30,13 @@ class SimNetwork : public Port {
   void heard(uint8_t addr);
 
  private:
+  void sendAnyCase(const Request& r, Exchange& ex);
   Exchange carryOut(const Request& r);
   Exchange startPathMode(const Request& r);
   SimController* answering(uint8_t addr);
   void trace(double sentAt, const Request& r, bool result);
   void pass(double seconds);
+  double lineTicks(int bytes) const;
   void passLine(int bytes);
   void passTicks(double ticks);
   void catchUp();

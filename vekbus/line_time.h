@@ -5,6 +5,8 @@
 #ifndef VEKBUS_LINE_TIME_H
 #define VEKBUS_LINE_TIME_H
 
+#include <cstdint>
+
 #include "vekbus/port.h"
 
 namespace vekbus {
@@ -12,6 +14,19 @@ namespace vekbus {
 constexpr int kCommandFrameBytes = 4;
 constexpr int kReplyBytes = 1 + 4 + 1 + 2 + 1 + 1;
 constexpr int kBitsPerByte = 10;
+
+// Data bytes of ServoLoadTraj by the low four bits of its mode: the mode byte, 4 for each
+// of position, velocity and acceleration loaded, 1 for the PWM byte.
+constexpr auto kTrajDataBytes = [] {
+  struct Table {
+    int8_t bytes[16];
+  } t{};
+  for (int mode = 0; mode < 16; ++mode) {
+    t.bytes[mode] = static_cast<int8_t>(1 + ((mode & 0x01) ? 4 : 0) + ((mode & 0x02) ? 4 : 0) +
+                                        ((mode & 0x04) ? 4 : 0) + ((mode & 0x08) ? 1 : 0));
+  }
+  return t;
+}();
 
 inline int CommandDataBytes(const Request& r) {
   switch (r.op) {
@@ -24,11 +39,8 @@ inline int CommandDataBytes(const Request& r) {
       return 14;  // kp kd ki il (2 each), ol cl (1 each), el (2), sr dc (1 each)
     case Op::SetPhase:
       return 3;
-    case Op::LoadTraj: {
-      const int mode = r.args[0];
-      return 1 + ((mode & 0x01) ? 4 : 0) + ((mode & 0x02) ? 4 : 0) + ((mode & 0x04) ? 4 : 0) +
-             ((mode & 0x08) ? 1 : 0);
-    }
+    case Op::LoadTraj:
+      return kTrajDataBytes.bytes[r.args[0] & 0x0F];
     case Op::AddPathpoints:
       return 1 + 4 * r.npoints;  // rate byte, then the points
     case Op::StartPathMode:

@@ -387,7 +387,7 @@ void SimController::watchErrorLimit() {
 
 // Lets a held axis settle onto its command, ends a search whose home is captured once the
 // axis is at rest, and notes whether ticks can be skipped.
-void SimController::settle() {
+inline void SimController::settle() {
   if (motion_ != Motion::Hold) {
     atRest_ = !servoOn_;
     return;

@@ -79,12 +79,12 @@ void SimNetwork::send(const Request& r, Exchange& ex) {
     SimController& c = controllers_[slot];
     lastHeard_[slot] = tick_;
     passTicks(lineTicks(kCommandFrameBytes + CommandDataBytes(r)));
+    ex.replied = true;
+    ex.replyFrom = r.addr;
     ex.accepted = c.execute(r);
     quiet_ = c.atRest();
     static_assert(kReplyBytes < kCachedLineBytes);
     passTicks(lineTicks_[kReplyBytes]);
-    ex.replied = true;
-    ex.replyFrom = r.addr;
     ex.reply = c.reply();
     return;
   }

@@ -173,9 +173,15 @@ int AddArcFromBlock(Session& session) {
 }
 
 int ExecuteBlock(Session& session, const char* text, int contouring) {
+  BlockWords words;
+  ReadBlockWords(text, words);
+  return ExecuteBlockWords(session, words, contouring);
+}
+
+int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring) {
   InterpreterState& s = session.interp;
   ResetBlockWords(s);
-  int needsExecution = ParseBlock(s, text);
+  int needsExecution = ApplyBlockWords(s, words);
   if (needsExecution == -4) return -4;
   // A block that must run on its own never joins a pending path, and a new feed must not
   // reach segments already waiting: start that path first. An F word that repeats the

@@ -1,4 +1,6 @@
-// Block parser: one line of G-code into the block words of InterpreterState.
+// Block parser: one line of G-code into the block words of InterpreterState, in two
+// steps: the text is read into BlockWords (nothing but the text is needed), then the words
+// are applied to the record in their order.
 //
 // Word letters are upper case and stand outside comments in parentheses. Each word's
 // number is read from the character after its letter, and the scan goes on after that
@@ -10,11 +12,12 @@
 #include <cstdint>
 
 #include "config/number_scan.h"
+#include "gcode/block_words.h"
 #include "gcode/interpreter.h"
 
 namespace {
 
-constexpr int kMaxWords = 40;
+constexpr int kMaxWords = BlockWords::kMaxWords;
 
 // What a character is to the scan; a word letter tells what its word sets.
 enum CharClass : uint8_t {
@@ -80,33 +83,34 @@ bool ArcFormClashes(const InterpreterState& state, int form) {
 
 // Evaluates one word of the given kind whose number has been read (integer or real by
 // kind); false on a syntax error. Sets needsExecution for G00, G04, G43 and M.
-bool EvaluateWord(InterpreterState& state, uint8_t kind, int32_t integer, float real, bool& needsExecution) {
+bool EvaluateWord(InterpreterState& state, uint8_t kind, BlockWords::Number number, bool& needsExecution) {
   if (kind <= kZ) {  // the usual word first
-    state.target[kind - kX] = real;
+    state.target[kind - kX] = number.real;
     if (state.motionMode == -1) state.motionMode = state.previousMotionMode;
     if (kind == kZ) state.zGiven = 1;
     return true;
   }
   switch (kind) {
     case kFeed:
-      state.feedWord = real;  // block execution decides whether a new feed parts a contour
+      state.feedWord = number.real;  // block execution decides whether a new feed parts a contour
       return true;
     case kI:
     case kJ:
     case kK:
       if (ArcFormClashes(state, 2)) return false;
-      state.arcOffset[kind - kI] = real;
+      state.arcOffset[kind - kI] = number.real;
       state.arcSpec = 2;
       return true;
     case kDwellTime:
-      state.pWord = real;
+      state.pWord = number.real;
       return true;
     case kRadius:
       if (ArcFormClashes(state, 1)) return false;
-      state.arcRadius = real;
+      state.arcRadius = number.real;
       state.arcSpec = 1;
       return true;
-    case kGCode:
+    case kGCode: {
+      const int32_t integer = number.integer;
       if (integer >= 0 && integer <= 3) state.motionMode = integer;
       else if (integer == 4) state.dwellCode = 4;
       else if (integer >= 17 && integer <= 19) state.planeCode = integer;
@@ -114,28 +118,27 @@ bool EvaluateWord(InterpreterState& state, uint8_t kind, int32_t integer, float 
       // Any other G number is accepted and has no effect.
       if (integer == 0 || integer == 4 || integer == 43) needsExecution = true;
       return true;
+    }
     case kOffsetNumber:
-      state.offsetWord = integer;
+      state.offsetWord = number.integer;
       return true;
     case kMCode:
-      state.mCode = integer;
+      state.mCode = number.integer;
       needsExecution = true;
       return true;
     default:  // kToolNumber
-      state.toolWord = integer;
+      state.toolWord = number.integer;
       return true;
   }
 }
 
 }  // namespace
 
-int ParseBlock(InterpreterState& state, const char* text) {
-  // Words are evaluated as they are read, and counted. A block with a 41st word takes
-  // none of its words, so the state is put back as it was once the count is known.
-  const InterpreterState before = state;
+void ReadBlockWords(const char* text, BlockWords& words) {
+  words.count = 0;
+  words.unreadWord = words.tooManyWords = false;
   const char* p = text;
   int letters = 0;
-  bool needsExecution = false;
   for (;;) {
     uint8_t kind = ClassOf(*p);
     while (kind == kOther) kind = ClassOf(*++p);
@@ -145,22 +148,39 @@ int ParseBlock(InterpreterState& state, const char* text) {
       p = SkipComment(p, kind == kOpen ? 1 : -1);
       continue;
     }
-    ++letters;
+    if (++letters > kMaxWords) break;
     if (kind == kSkippedWord) continue;  // the scan goes on after the letter
-    int32_t integer = 0;
-    float real = 0.0f;
+    BlockWords::Number& number = words.number[words.count];
     bool upperExponent = false;
-    const char* next = kind >= kGCode ? number_scan::ScanInt<false>(p, nullptr, integer)
-                                      : number_scan::ScanReal<false>(p, nullptr, real, upperExponent);
-    if (!next || !EvaluateWord(state, kind, integer, real, needsExecution)) {
+    const char* next = kind >= kGCode ? number_scan::ScanInt<false>(p, nullptr, number.integer)
+                                      : number_scan::ScanReal<false>(p, nullptr, number.real, upperExponent);
+    if (!next) {
       // Refused after the words before this one, unless the block holds a 41st word.
-      if (letters + CountLetters(p) > kMaxWords) state = before;
-      return -4;
+      words.unreadWord = true;
+      words.tooManyWords = letters + CountLetters(p) > kMaxWords;
+      return;
     }
+    words.kind[words.count++] = kind;
     letters += upperExponent;
     p = next;
   }
-  if (letters <= kMaxWords) return needsExecution ? 1 : 0;
-  state = before;
-  return -4;
+  words.tooManyWords = letters > kMaxWords;
+}
+
+int ApplyBlockWords(InterpreterState& state, const BlockWords& words) {
+  if (words.tooManyWords) return -4;
+  bool needsExecution = false;
+  for (int i = 0; i < words.count; ++i) {
+    // A word refused here keeps the words before it: every word of the block was counted
+    // when it was read, so no 41st word can follow.
+    if (!EvaluateWord(state, words.kind[i], words.number[i], needsExecution)) return -4;
+  }
+  if (words.unreadWord) return -4;
+  return needsExecution ? 1 : 0;
+}
+
+int ParseBlock(InterpreterState& state, const char* text) {
+  BlockWords words;
+  ReadBlockWords(text, words);
+  return ApplyBlockWords(state, words);
 }

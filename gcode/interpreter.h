@@ -2,12 +2,15 @@
 #ifndef GCODE_INTERPRETER_H
 #define GCODE_INTERPRETER_H
 
+#include "gcode/block_words.h"
 #include "gcode/session.h"
 
 // Reads one block into the block words: 1 = holds a word that needs the block executed on
 // its own (G00, G04, G43, M); 0 = none of those; -4 = syntax error. An F word is only
 // read: block execution sees whether it changes the programmed feed.
 int ParseBlock(InterpreterState& state, const char* text);
+// The same in its two steps: the block read by ReadBlockWords (block_words.h), applied.
+int ApplyBlockWords(InterpreterState& state, const BlockWords& words);
 
 // Runs one block: 0 done; -1 handed back (a pending path was started, run the block again
 // once motion has ended); -2 segment list full; -3 invalid arc data or G43 offset;
@@ -16,6 +19,8 @@ int ParseBlock(InterpreterState& state, const char* text);
 inline float FeedPerSecondOf(float feedWord) { return static_cast<float>(feedWord * (1.0 / 60.0)); }
 
 int ExecuteBlock(Session& session, const char* text, int contouring);
+// The same for a block already read.
+int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring);
 int MoveRapid(Session& session, float x, float y, float z);
 int AddArcFromBlock(Session& session);
 void ApplyFeedrate(Session& session, float feedPerSecond);

@@ -534,9 +534,13 @@ RunReport DryRun::Check() {
   int firstRefused = -1;
   bool comm = false;
   int line = program.currentLine;
+  BlockWords words;   // of the line in wordsLine: a handed-back block runs again unread
+  int wordsLine = -1;
   while (line < program.lineCount && !comm) {
     checkLine_ = line;
-    int r = ExecuteBlock(s, program.Line(line), s.contouringChecked);
+    if (line != wordsLine) ReadBlockWords(program.Line(line), words);
+    wordsLine = line;
+    int r = ExecuteBlockWords(s, words, s.contouringChecked);
     if (r == -1) {  // the pending path runs first, then this block again
       ++paths_;
       comm = !FinishMotionAtOnce();

@@ -1,0 +1,26 @@
+// One block read into its words, before they reach the interpreter's record. Reading
+// needs nothing but the text, so a check can read blocks ahead of executing them.
+#ifndef GCODE_BLOCK_WORDS_H
+#define GCODE_BLOCK_WORDS_H
+
+#include <cstdint>
+
+// Filled by ReadBlockWords, which sets every field it leaves meaningful; left unset
+// until then, so that a ring of them costs nothing to make.
+struct BlockWords {
+  static constexpr int kMaxWords = 40;  // a block with more is refused with none taken
+  union Number {
+    int32_t integer;  // G, H, M, T
+    float real;       // the other words with a number
+  };
+  int count;                 // words with a number, in the block's order
+  uint8_t kind[kMaxWords];   // what each word sets (the parser's own codes)
+  Number number[kMaxWords];
+  bool unreadWord;           // the word after these has no number that reads: refused
+  bool tooManyWords;         // more than kMaxWords words: refused before any is taken
+};
+
+// Reads the zero-terminated block text into words.
+void ReadBlockWords(const char* text, BlockWords& words);
+
+#endif

@@ -51,6 +51,23 @@ TEST(JsonText, NumbersAsQtWritesThem) {
   EXPECT_EQ(OurNumber(std::nan("")), "null");
 }
 
+// Path coordinates go out rounded to 1e-5 through a short cut; the text must be the
+// general conversion's.
+TEST(JsonText, CoordinatesToHundredThousandthsAsTheGeneralConversion) {
+  std::vector<double> units = {0, -0.0, 1, -1, 99, 100, -100, 101, 12345, 100000, -100000, 100001,
+                               250000, 1234567, -999999, 1e14, -1e14 + 1, 1e15, 1e16, std::nan("")};
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> coordinate(-3000, 3000), small(-0.01f, 0.01f);
+  for (int i = 0; i < 50000; ++i) units.push_back(std::round(double{coordinate(random)} * 1e5));
+  for (int i = 0; i < 5000; ++i) units.push_back(std::round(double{small(random)} * 1e5));
+  for (double u : units) {
+    std::string shortCut, general;
+    AppendJsonHundredThousandths(shortCut, u);
+    AppendJsonNumber(general, u / 1e5);
+    EXPECT_EQ(shortCut, general) << u;
+  }
+}
+
 TEST(JsonText, StringsAsQtWritesThem) {
   std::vector<std::string> texts = {
       "", "plain", "quote \" and backslash \\", "/ stays", "\b\f\n\r\t", std::string("\x01\x1f\x7f", 3),
@@ -108,6 +125,31 @@ TEST(JsonText, AReportIsWhatQtWouldWrite) {
       EXPECT_EQ(read.object().contains("path"), withPath);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A path of megabytes goes out in chunks as it is made: the same text as in one piece.
+TEST(JsonText, AReportWrittenInChunksIsTheSameText) {
+  RunReport r;
+  r.hasPath = true;
+  for (int k = 0; k < 30000; ++k) {
+    r.path.pieces.push_back({k + 1, k % 3 == 0, 2 * k, 2});
+    for (int i = 0; i < 6; ++i) r.path.points.push_back(static_cast<float>(k * 0.0173 - i * 1.25));
+  }
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(WriteReportJson(r, file));
+  std::rewind(file);
+  std::string written;
+  char chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) written.append(chunk, n);
+  std::fclose(file);
+  const std::string whole = ReportToJson(r);
+  EXPECT_GT(whole.size(), size_t{1} << 20);
+  EXPECT_TRUE(written == whole);
 }
 
 }  // namespace

@@ -373,6 +373,13 @@ void DryRun::BeginCounting() {
     toolpath_.limitMin[axis] = ax.min;
     toolpath_.limitMax[axis] = ax.max;
   }
+  if (options_.path) {
+    // A piece per block, mostly of two points: room made once rather than by doubling,
+    // which copies megabytes of a large program's path into fresh memory again and again.
+    const auto lines = static_cast<size_t>(s.program.lineCount);
+    programPath_.pieces.reserve(lines);
+    programPath_.points.reserve(3 * 2 * lines);
+  }
   sampling_ = !options_.plotPath.empty();
   if (sampling_) Sample();
   if (trace_) std::fputs("time_s,x,y,z,motion_state,current_line\n", trace_);

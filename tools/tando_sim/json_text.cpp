@@ -81,6 +81,33 @@ void AppendJsonNumber(std::string& out, double value) {
   out += shortest;
 }
 
+// units / 1e5 is the double nearest that decimal, and decimals of five places lie much
+// further apart than doubles below 1e10: so the decimal itself, trailing zeros dropped, is
+// the shortest text that reads back as the same double. From 0.001 on that text in fixed
+// form is never longer than in exponent form, so the general conversion would choose it.
+void AppendJsonHundredThousandths(std::string& out, double units) {
+  constexpr double kFixedFrom = 100, kExactBelow = 1e15;
+  const double magnitude = std::fabs(units);
+  if (!(magnitude >= kFixedFrom && magnitude < kExactBelow)) {  // NaN included
+    AppendJsonNumber(out, units / 1e5);
+    return;
+  }
+  // Made in a buffer and appended once: a large program's path has millions of numbers.
+  char text[32];
+  char* end = text;
+  if (units < 0) *end++ = '-';
+  const auto whole = static_cast<int64_t>(magnitude);
+  end = std::to_chars(end, text + sizeof text, whole / 100000).ptr;
+  int64_t fraction = whole % 100000;
+  if (fraction != 0) {  // else a whole number, written as one
+    *end = '.';
+    for (int i = 5; i >= 1; --i, fraction /= 10) end[i] = static_cast<char>('0' + fraction % 10);
+    end += 6;
+    while (end[-1] == '0') --end;
+  }
+  out.append(text, end);
+}
+
 void AppendJsonString(std::string& out, std::string_view text) {
   out += '"';
   for (size_t i = 0; i < text.size();) {

@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     return Fail(error);
   }
   if (options.json) {
-    std::fputs(ReportToJson(report).c_str(), stdout);
+    if (!WriteReportJson(report, stdout)) return Fail("cannot write the report");
   } else {
     std::fputs(FormatSummary(report).c_str(), stdout);
   }

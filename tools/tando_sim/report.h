@@ -3,6 +3,7 @@
 #ifndef TOOLS_TANDO_SIM_REPORT_H
 #define TOOLS_TANDO_SIM_REPORT_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -48,5 +49,7 @@ struct RunReport {
 std::string FormatSummary(const RunReport& report);
 // The report as one JSON object, with a final newline.
 std::string ReportToJson(const RunReport& report);
+// The same, written to stream as it is made; false when it could not be written.
+bool WriteReportJson(const RunReport& report, std::FILE* stream);
 
 #endif

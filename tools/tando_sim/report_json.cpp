@@ -1,6 +1,7 @@
 // The report as one JSON object. Keys stand in alphabetical order, as the first reports
 // had them, so that reports compare line by line.
 #include <cmath>
+#include <cstdio>
 
 #include "tools/tando_sim/json_text.h"
 #include "tools/tando_sim/report.h"
@@ -58,12 +59,21 @@ void Warnings(std::string& out, const std::vector<ReportWarning>& warnings) {
   out += ']';
 }
 
-// Coordinates to 1e-5 (the file's own precision is 1e-4): a float's 17 digits would
-// triple the size of a large program's path.
-double Rounded(float value) { return std::round(double{value} * 1e5) / 1e5; }
+// Hands the text made so far to the stream, if there is one, once it has grown this long:
+// a large program's path makes megabytes of text.
+constexpr size_t kChunkBytes = 64 * 1024;
 
-// Each block's move as [line, rapid (0/1), x, y, z, x, y, z, ...] in program coordinates.
-void Path(std::string& out, const ProgramPath& path) {
+void FlushLargeText(std::string& out, std::FILE* stream) {
+  if (stream && out.size() >= kChunkBytes) {
+    std::fwrite(out.data(), 1, out.size(), stream);
+    out.clear();
+  }
+}
+
+// Each block's move as [line, rapid (0/1), x, y, z, x, y, z, ...] in program coordinates,
+// to 1e-5 (the file's own precision is 1e-4): a float's 17 digits would triple the size of
+// a large program's path.
+void Path(std::string& out, const ProgramPath& path, std::FILE* stream) {
   out += '[';
   for (size_t k = 0; k < path.pieces.size(); ++k) {
     const PathPiece& piece = path.pieces[k];
@@ -73,9 +83,10 @@ void Path(std::string& out, const ProgramPath& path) {
     const float* p = path.points.data() + 3 * piece.first;
     for (int i = 0; i < 3 * piece.count; ++i) {
       out += ',';
-      AppendJsonNumber(out, Rounded(p[i]));
+      AppendJsonHundredThousandths(out, std::round(double{p[i]} * 1e5));
     }
     out += ']';
+    FlushLargeText(out, stream);
   }
   out += ']';
 }
@@ -86,10 +97,9 @@ void Count(std::string& out, const char* key, long value) {
   out += ',';
 }
 
-}  // namespace
-
-std::string ReportToJson(const RunReport& r) {
-  std::string out = "{";
+// The report into out; with a stream, the path's text goes to it as it grows.
+void BuildJson(const RunReport& r, std::string& out, std::FILE* stream) {
+  out += '{';
   Count(out, "blocks", r.blocks);
   Key(out, "extents");
   out += "{\"max\":";
@@ -112,7 +122,7 @@ std::string ReportToJson(const RunReport& r) {
   out += ',';
   if (r.hasPath) {
     Key(out, "path");
-    Path(out, r.path);
+    Path(out, r.path, stream);
     out += ',';
   }
   Count(out, "paths", r.paths);
@@ -128,5 +138,20 @@ std::string ReportToJson(const RunReport& r) {
   Key(out, "warnings");
   Warnings(out, r.warnings);
   out += "}\n";
-  return out;
+}
+
+}  // namespace
+
+std::string ReportToJson(const RunReport& report) {
+  std::string text;
+  BuildJson(report, text, nullptr);
+  return text;
+}
+
+bool WriteReportJson(const RunReport& report, std::FILE* stream) {
+  std::string text;
+  text.reserve(2 * kChunkBytes);
+  BuildJson(report, text, stream);
+  std::fwrite(text.data(), 1, text.size(), stream);
+  return std::fflush(stream) == 0 && !std::ferror(stream);
 }

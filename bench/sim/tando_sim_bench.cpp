@@ -181,11 +181,9 @@ void BM_DryRunContoured(benchmark::State& state) {
 }
 BENCHMARK(BM_DryRunContoured)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole tando-sim --check process on `program`; arg 1 adds --json.
-void CheckProcess(benchmark::State& state, const std::string& program) {
-  std::string dirArg = kMachineDir;
-  const char* argv[] = {TANDO_SIM_PATH, "--check", "--dir", dirArg.c_str(), program.c_str(),
-                        state.range(0) ? "--json" : nullptr, nullptr};
+// Runs tando-sim with argv (null-terminated, argv[0] the program) once per iteration, its
+// output thrown away; the bench fails unless it exits 0.
+void SpawnEachIteration(benchmark::State& state, const char* const* argv, const char* failure) {
   posix_spawn_file_actions_t quiet;
   posix_spawn_file_actions_init(&quiet);
   posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
@@ -198,11 +196,19 @@ void CheckProcess(benchmark::State& state, const std::string& program) {
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      state.SkipWithError("the check did not pass");
+      state.SkipWithError(failure);
       break;
     }
   }
   posix_spawn_file_actions_destroy(&quiet);
+}
+
+// The whole tando-sim --check process on `program`; arg 1 adds --json.
+void CheckProcess(benchmark::State& state, const std::string& program) {
+  std::string dirArg = kMachineDir;
+  const char* argv[] = {TANDO_SIM_PATH, "--check", "--dir", dirArg.c_str(), program.c_str(),
+                        state.range(0) ? "--json" : nullptr, nullptr};
+  SpawnEachIteration(state, argv, "the check did not pass");
   struct stat info {};
   stat(program.c_str(), &info);
   state.counters["MB"] = static_cast<double>(info.st_size) / 1e6;
@@ -216,19 +222,7 @@ BENCHMARK(BM_CheckProcessWithArcs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond
 // tando-sim --help: nothing but the process's start and end.
 void BM_HelpProcess(benchmark::State& state) {
   const char* argv[] = {TANDO_SIM_PATH, "--help", nullptr};
-  posix_spawn_file_actions_t quiet;
-  posix_spawn_file_actions_init(&quiet);
-  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
-  for (auto _ : state) {
-    pid_t pid;
-    if (posix_spawn(&pid, argv[0], &quiet, nullptr, const_cast<char**>(argv), environ) != 0) {
-      state.SkipWithError("cannot start tando-sim");
-      break;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&quiet);
+  SpawnEachIteration(state, argv, "tando-sim --help failed");
 }
 BENCHMARK(BM_HelpProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: Apache-2.0
+#include "controller/stm32/tick_timer.h"
+
+#include "controller/stm32/clock.h"
+#include "controller/stm32/regs.h"
+
+namespace stm32 {
+
+namespace {
+volatile uint32_t g_ticks = 0;  // written by the interrupt only
+uint32_t g_taken = 0;           // main loop only
+TickHook g_hook = nullptr;
+}  // namespace
+
+void StartTickTimer(uint32_t sysclk, TickHook hook) {
+  g_hook = hook;
+  SysTick& st = SYSTICK();
+  st.CTRL = 0;
+  st.LOAD = TickCounts(sysclk) - 1;
+  st.VAL = 0;
+  st.CTRL = systick::CTRL_CLKSOURCE | systick::CTRL_TICKINT | systick::CTRL_ENABLE;
+}
+
+uint32_t TickCount() { return g_ticks; }
+
+uint32_t TakeTicks() {
+  const uint32_t now = g_ticks;
+  const uint32_t due = now - g_taken;
+  g_taken = now;
+  return due;
+}
+
+}  // namespace stm32
+
+extern "C" void SysTick_Handler() {
+  stm32::g_ticks = stm32::g_ticks + 1;
+  if (stm32::g_hook) stm32::g_hook();
+}

@@ -18,7 +18,7 @@
 
 #include "console/console.h"
 #include "console/ui/console_windows.h"
-#include "tools/tando_sim/file_lines.h"
+#include "gcode/file_lines.h"
 
 namespace {
 

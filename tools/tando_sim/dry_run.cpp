@@ -25,9 +25,9 @@
 #include "config/counts.h"
 #include "config/simulated_machine.h"
 #include "corvane/corvane.h"
+#include "gcode/file_lines.h"
 #include "gcode/interpreter.h"
 #include "tools/tando_sim/file_io.h"
-#include "tools/tando_sim/file_lines.h"
 #include "vekbus/sim.h"
 #include "vekbus/vekbus.h"
 

@@ -15,9 +15,9 @@
 
 #include "console/console.h"
 #include "console/console_view.h"
+#include "gcode/file_lines.h"
 #include "gcode/program_warnings.h"
 #include "tools/tando_sim/file_io.h"
-#include "tools/tando_sim/file_lines.h"
 #include "tools/tando_sim/machine_access.h"
 #include "tools/tando_sim/options.h"
 #include "tools/tando_sim/report.h"

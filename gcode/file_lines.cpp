@@ -1,5 +1,5 @@
 // Buffer line -> file line, from the line ends just before each indexed line.
-#include "tools/tando_sim/file_lines.h"
+#include "gcode/file_lines.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,8 +1,8 @@
 // Which line of the file each line of the program buffer came from. The loader indexes
 // only lines with text (a run of line ends makes one line end), so the buffer's line k is
 // not the file's line k + 1 once the file has empty lines; people want the file's number.
-#ifndef TOOLS_TANDO_SIM_FILE_LINES_H
-#define TOOLS_TANDO_SIM_FILE_LINES_H
+#ifndef GCODE_FILE_LINES_H
+#define GCODE_FILE_LINES_H
 
 #include <cstdint>
 #include <string_view>

@@ -10,7 +10,7 @@
 
 #include "gcode/program_buffer.h"
 #include "gcode/session.h"
-#include "tools/tando_sim/file_lines.h"
+#include "gcode/file_lines.h"
 
 namespace {
 

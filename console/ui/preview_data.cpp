@@ -21,6 +21,12 @@ QJsonObject ReadObject(const QByteArray& json, QString& error) {
     error = json.trimmed().isEmpty() ? QString("no report") : "unreadable report: " + parse.errorString();
     return {};
   }
+  // A run that never began says why and nothing else.
+  const QJsonValue reason = document.object().value("reason");
+  if (reason.isString()) {
+    error = reason.toString();
+    return {};
+  }
   return document.object();
 }
 

@@ -14,12 +14,14 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -534,6 +536,18 @@ TEST_F(TandoSim, UnpluggedPortEndsTheRunWithOneCommunicationError) {
   EXPECT_LT(seconds, 5.0);
 }
 
+// Lost in homing (the emulator vanishes 2 s after the first frame): the run never began,
+// and the one JSON object says it was the line.
+TEST_F(TandoSim, LineLostInHomingAnswersCommInJson) {
+  EmuProcess emu;
+  ASSERT_TRUE(emu.Start(dir_.path().toStdString(), {"--unplug-after", "2"}));
+  Outcome o = Run(kSquare, "--json --port " + emu.link());
+  EXPECT_EQ(o.exitCode, 2) << o.err;
+  EXPECT_EQ(o.json["result"].toString(), "comm") << o.out;
+  EXPECT_NE(o.json["reason"].toString().toStdString().find("VEK Communications Error!"), std::string::npos)
+      << o.out;
+}
+
 TEST_F(TandoSim, PortThatCannotBeOpenedIsASetUpFailure) {
   const std::string missing = Path("no-such-adapter");
   Outcome o = Run(kSquare, "--no-home --port " + missing);
@@ -561,6 +575,36 @@ TEST_F(TandoSim, BadSetUpExitsWithTwoAndSaysWhy) {
   Outcome o = RunTool("missing.nc");
   EXPECT_EQ(o.exitCode, 2);
   EXPECT_NE(o.err.find("Could not open selected G-Code file: missing.nc"), std::string::npos) << o.err;
+}
+
+// With --json every failure of the set-up is one JSON object too: a script never meets an
+// empty answer. A bad argument anywhere on the line is answered so once --json is on it.
+TEST_F(TandoSim, BadSetUpAnswersInJsonWhenAskedFor) {
+  WriteFile("program.nc", kSquare);
+  ASSERT_TRUE(QDir(dir_.path()).mkpath("unreadable"));
+  WriteFile("unreadable/tando.ini", "xaxis: 1\n");
+  struct Case {
+    const char* arguments;
+    const char* reason;  // expected within the reason
+  } cases[] = {
+      {"--json --frobnicate program.nc", "unknown option --frobnicate"},
+      {"--frobnicate --json program.nc", "unknown option --frobnicate"},
+      {"--json --tool 21 program.nc", "--tool wants a tool length entry 1 to 20, not '21'"},
+      {"--json", "no G-code program given"},
+      {"--json missing.nc", "Could not open selected G-Code file: missing.nc"},
+      {"--json --dir no-such-folder program.nc", "Could not find TANDO.INI"},
+      {"--json --dir unreadable program.nc", "Could not read initialization data"},
+      {"--json --origin 20,0,0 program.nc", "Programmed move exceeds the range of motion"},
+      {"--json --port no-such-adapter --no-home program.nc", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = RunTool(c.arguments);
+    EXPECT_EQ(o.exitCode, 2) << c.arguments;
+    EXPECT_EQ(o.json["result"].toString(), "error") << c.arguments << ": " << o.out;
+    EXPECT_NE(o.json["reason"].toString().toStdString().find(c.reason), std::string::npos)
+        << c.arguments << ": " << o.out;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << c.arguments << ": one object, one line";
+  }
 }
 
 }  // namespace

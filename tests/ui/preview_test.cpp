@@ -185,6 +185,7 @@ class PreviewTest : public QObject {
   void limitBreachAndRefusalsAreShown();
   void previewComesBackWithF2AndTheListingsMenu();
   void movingWarningsOpenABox();
+  void checkThatNeverBeganSaysWhy();
   void windowAnswersWhileALargeProgramIsChecked();
   void programOnTheCommandLineOpensAfterStartUp();
 };
@@ -351,6 +352,18 @@ void PreviewTest::movingWarningsOpenABox() {
   QVERIFY(rig.link->warningBox() && rig.link->warningBox()->isVisible());
   QVERIFY(rig.link->warningBox()->text().contains("line 2: "));
   QVERIFY(rig.link->warningBox()->text().endsWith("The preview lists them all."));
+}
+
+// tando-sim's answer when it could not begin: the preview says why instead of showing an
+// empty program.
+void PreviewTest::checkThatNeverBeganSaysWhy() {
+  const QByteArray json = R"({"reason":"Could not find TANDO.INI","result":"error"})";
+  const CheckReport report = ParseCheckReport(json);
+  QVERIFY(!report.ok);
+  QCOMPARE(report.error, QString("Could not find TANDO.INI"));
+  const RunSummary run = ParseRunReport(json);
+  QVERIFY(!run.ok);
+  QCOMPARE(run.error, QString("Could not find TANDO.INI"));
 }
 
 // CPU time of the calling thread, milliseconds.

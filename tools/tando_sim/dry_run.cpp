@@ -109,6 +109,7 @@ DryRun::Stop DryRun::StopOf(const char* text) {
 void DryRun::Message(const char* text) {
   Stop stop = StopOf(text);
   if (!counting_) {
+    if (stop == Stop::Comm) setupComm_ = true;
     setupMessages_.push_back(text);
     return;
   }

@@ -32,6 +32,8 @@ class DryRun : public ConsoleView {
   // Start-up, origin and loading. False, with the reason, when the machine or the program
   // could not be made ready: bad configuration, origin or file.
   bool Prepare(std::string& error);
+  // Whether the set-up failed because the controllers stopped answering.
+  bool setupLostTheLine() const { return setupComm_; }
   // The run in time, from Start until all motion has ended, or the check (every block at
   // once on a machine whose moves complete instantly).
   RunReport Run();
@@ -110,6 +112,7 @@ class DryRun : public ConsoleView {
   double intervalSeconds_ = 0.25;
   double nextTick_ = 0;          // machine time of the supervisor's next tick
   bool homingGaveUp_ = false;
+  bool setupComm_ = false;       // "VEK Communications Error!" before Start
 
   // The block the console ran last, as the listing showed it moving on.
   int observedLine_ = 0;

@@ -1,5 +1,6 @@
 // tando-sim: dry run or check of a G-code program on the simulated machine.
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "tools/tando_sim/dry_run.h"
@@ -11,9 +12,24 @@ namespace {
 
 constexpr int kExitBadSetup = 2;
 
-int Fail(const std::string& reason) {
+// A run that never began: said in the format asked for, one JSON object or a line on
+// standard error.
+int Fail(bool json, const std::string& reason, bool comm = false) {
+  if (json) {
+    std::fputs(FailureToJson(reason, comm).c_str(), stdout);
+    std::fflush(stdout);
+  }
   std::fprintf(stderr, "tando-sim: %s\n", reason.c_str());
   return kExitBadSetup;
+}
+
+// Whether the command line asks for JSON, read apart from the rest: a bad argument
+// elsewhere is still answered in the format asked for.
+bool AsksForJson(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--json") == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -22,6 +38,7 @@ int main(int argc, char** argv) {
   SimOptions options;
   std::string error;
   if (!ParseSimOptions(argc, argv, options, error)) {
+    if (AsksForJson(argc, argv)) return Fail(true, error);
     std::fprintf(stderr, "tando-sim: %s\n%s", error.c_str(), SimUsage());
     return kExitBadSetup;
   }
@@ -31,16 +48,16 @@ int main(int argc, char** argv) {
   }
 
   DryRun run(options);
-  if (!run.Prepare(error)) return Fail(error);
+  if (!run.Prepare(error)) return Fail(options.json, error, run.setupLostTheLine());
   run.StartFindingWarnings();
   RunReport report = options.check ? run.Check() : run.Run();
   report.warnings = run.ProgramWarnings();
 
   if (!options.plotPath.empty() && !PlotToolpath(run.toolpath(), options.plotPath, error)) {
-    return Fail(error);
+    return Fail(options.json, error);
   }
   if (options.json) {
-    if (!WriteReportJson(report, stdout)) return Fail("cannot write the report");
+    if (!WriteReportJson(report, stdout)) return Fail(false, "cannot write the report");
   } else {
     std::fputs(FormatSummary(report).c_str(), stdout);
   }

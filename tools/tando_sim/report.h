@@ -51,5 +51,9 @@ std::string FormatSummary(const RunReport& report);
 std::string ReportToJson(const RunReport& report);
 // The same, written to stream as it is made; false when it could not be written.
 bool WriteReportJson(const RunReport& report, std::FILE* stream);
+// A run that never began (bad arguments, a file that cannot be read, a failed start-up or
+// homing) as one JSON object, with a final newline: {"reason": ..., "result": "error"},
+// or "comm" when the controllers stopped answering.
+std::string FailureToJson(const std::string& reason, bool comm);
 
 #endif

@@ -148,6 +148,17 @@ std::string ReportToJson(const RunReport& report) {
   return text;
 }
 
+std::string FailureToJson(const std::string& reason, bool comm) {
+  std::string out = "{";
+  Key(out, "reason");
+  AppendJsonString(out, reason);
+  out += ',';
+  Key(out, "result");
+  AppendJsonString(out, RunResultName(comm ? RunResult::Comm : RunResult::Error));
+  out += "}\n";
+  return out;
+}
+
 bool WriteReportJson(const RunReport& report, std::FILE* stream) {
   std::string text;
   text.reserve(2 * kChunkBytes);

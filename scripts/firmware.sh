@@ -3,6 +3,8 @@
 # Builds the controller firmware images into build/firmware/ (NAME.elf, NAME.bin, NAME.map)
 # with Debian's gcc-arm-none-eabi and prints each image's flash and RAM use.
 #   scripts/firmware.sh [BUILD_DIR]      (default build/; images in BUILD_DIR/firmware)
+# TANDO_FW_DEFINES in the environment sets the board's build settings
+# (controller/boards/f411/settings.h), e.g. TANDO_FW_DEFINES="FW_BASE_ADDRESS=4;FW_Z_DRIVE=1".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/build}/firmware
@@ -12,7 +14,7 @@ done
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$root/controller/boards" -B "$out/cmake" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/arm-none-eabi.cmake" \
-  -DFIRMWARE_OUTPUT_DIR="$out" "${launcher[@]}" >/dev/null
+  -DFIRMWARE_OUTPUT_DIR="$out" -DTANDO_FW_DEFINES="${TANDO_FW_DEFINES:-}" "${launcher[@]}" >/dev/null
 cmake --build "$out/cmake" -j"$(nproc)"
 
 # Flash: code, constants and the initial values of variables; RAM: variables and the stack.

@@ -4,11 +4,16 @@
 #include "controller/stm32/clock.h"
 #include "controller/stm32/regs.h"
 
+// Servo ticks since start, written by the interrupt only. C linkage, so a debugger or the
+// emulator tests find it by name in the image.
+extern "C" {
+volatile uint32_t servo_ticks = 0;
+}
+
 namespace stm32 {
 
 namespace {
-volatile uint32_t g_ticks = 0;  // written by the interrupt only
-uint32_t g_taken = 0;           // main loop only
+uint32_t g_taken = 0;  // main loop only
 TickHook g_hook = nullptr;
 }  // namespace
 
@@ -21,10 +26,10 @@ void StartTickTimer(uint32_t sysclk, TickHook hook) {
   st.CTRL = systick::CTRL_CLKSOURCE | systick::CTRL_TICKINT | systick::CTRL_ENABLE;
 }
 
-uint32_t TickCount() { return g_ticks; }
+uint32_t TickCount() { return servo_ticks; }
 
 uint32_t TakeTicks() {
-  const uint32_t now = g_ticks;
+  const uint32_t now = servo_ticks;
   const uint32_t due = now - g_taken;
   g_taken = now;
   return due;
@@ -33,6 +38,6 @@ uint32_t TakeTicks() {
 }  // namespace stm32
 
 extern "C" void SysTick_Handler() {
-  stm32::g_ticks = stm32::g_ticks + 1;
+  servo_ticks = servo_ticks + 1;
   if (stm32::g_hook) stm32::g_hook();
 }

@@ -2,12 +2,19 @@
 // A firmware image running in QEMU's netduinoplus2 machine (an STM32F405), its USART1 on a
 // pseudo-terminal. QEMU starts halted; the test opens the terminal raw (QEMU drops what the
 // firmware sends while nobody holds it open) and then lets the processor run.
+//
+// A real controller answers within its turnaround whatever the computer does; an emulator
+// on a busy machine may not, and would fail exchanges that no board fails. So the emulator
+// runs its processor and its devices in one thread (each received byte then reaches the
+// firmware without a hand-over between threads: a 43-byte request is taken in a few
+// milliseconds instead of tens), at a raised priority where it may (as root).
 #ifndef TESTS_FIRMWARE_QEMU_MACHINE_H
 #define TESTS_FIRMWARE_QEMU_MACHINE_H
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -15,10 +22,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
+
+// Niceness of the emulator and of the console that talks to it in the tests.
+constexpr int kRaisedPriority = -10;
 
 class QemuMachine {
  public:
@@ -28,17 +39,20 @@ class QemuMachine {
   // well, else what failed.
   std::string Start(const std::string& elf, const std::string& dir) {
     monitor_ = dir + "/monitor.sock";
+    unlink(monitor_.c_str());  // an earlier run's: the new one is known by appearing
     int out[2];
     if (pipe(out) != 0) return "pipe";
     pid_ = fork();
     if (pid_ == 0) {
+      (void)setpriority(PRIO_PROCESS, 0, kRaisedPriority);
       dup2(out[1], 1);
       dup2(out[1], 2);
       close(out[0]);
       close(out[1]);
       const std::string mon = "unix:" + monitor_ + ",server,nowait";
       execlp("qemu-system-arm", "qemu-system-arm", "-M", "netduinoplus2", "-nographic", "-kernel",
-             elf.c_str(), "-serial", "pty", "-monitor", mon.c_str(), "-S", static_cast<char*>(nullptr));
+             elf.c_str(), "-serial", "pty", "-accel", "tcg,thread=single", "-monitor", mon.c_str(), "-S",
+             static_cast<char*>(nullptr));
       _exit(127);
     }
     close(out[1]);
@@ -81,10 +95,11 @@ class QemuMachine {
     fd_ = -1;
   }
 
-  // A command on QEMU's monitor ("cont", "stop", ...); false when the monitor did not take it.
-  bool Monitor(const std::string& command) {
+  // A command on QEMU's monitor ("cont", "xp ..."); its answer, or "" when the monitor did
+  // not take it.
+  std::string Monitor(const std::string& command) {
     const int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (s < 0) return false;
+    if (s < 0) return "";
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, monitor_.c_str(), sizeof addr.sun_path - 1);
@@ -105,7 +120,18 @@ class QemuMachine {
       if (at != std::string::npos && got.find("(qemu)", at) != std::string::npos) break;
     }
     close(s);
-    return ok;
+    const size_t at = got.find(command);
+    return ok && at != std::string::npos ? got.substr(at + command.size()) : "";
+  }
+
+  // A 32-bit word of the machine's memory, read through the monitor without stopping it;
+  // -1 when it could not be read.
+  long long ReadWord(uint32_t address) {
+    char command[32];
+    std::snprintf(command, sizeof command, "xp /1wx 0x%08x", address);
+    const std::string answer = Monitor(command);  // "00000000200001f0: 0x00001234"
+    const size_t at = answer.find(": 0x");
+    return at == std::string::npos ? -1 : std::stoll(answer.substr(at + 4), nullptr, 16);
   }
 
   void Stop() {

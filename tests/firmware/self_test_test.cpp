@@ -56,7 +56,7 @@ class SelfTest : public testing::Test {
     const std::string error = qemu_.Start(std::string(FIRMWARE_DIR) + "/tando-fw-qemu-selftest.elf", dir_);
     ASSERT_EQ(error, "");
     ASSERT_GE(qemu_.OpenLine(), 0) << qemu_.pty();
-    ASSERT_TRUE(qemu_.Monitor("cont"));
+    ASSERT_NE(qemu_.Monitor("cont"), "");
     // QEMU notices the opened terminal within about a second; bytes before that are lost.
     std::string got;
     for (int i = 0; i < 100 && got.find('x') == std::string::npos; ++i) {

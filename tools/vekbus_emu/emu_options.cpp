@@ -19,12 +19,16 @@ bool Number(const std::string& text, double& value) {
 
 const char* EmuUsage() {
   return "usage: vekbus-emu (--link PATH | --device PATH) [options]\n"
+         "       vekbus-emu --setup-device PATH --ini FILE\n"
          "Serves simulated servo controllers on a serial line, speaking the controller\n"
          "protocol, on the wall clock, until SIGTERM.\n"
          "  --link PATH        make a pseudo-terminal and a symbolic link PATH to it\n"
          "  --device PATH      serve on an existing serial device instead\n"
          "  --ini FILE         controllers at the addresses of this machine file, home\n"
          "                     switches on each axis's positive side (default: 1, 2, 3)\n"
+         "  --setup-device PATH  instead of serving: place the home switches of the\n"
+         "                     simulated controllers at PATH (a firmware image in an\n"
+         "                     emulator) as for the machine file of --ini, then end\n"
          "  --drop P           lose each frame, either way, with probability P\n"
          "  --corrupt P        alter one byte of each frame, either way, with probability P\n"
          "  --noise P          send a burst of random bytes before a reply with probability P\n"
@@ -64,6 +68,8 @@ bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::stri
       if (!value(o.link)) return false;
     } else if (arg == "--device") {
       if (!value(o.device)) return false;
+    } else if (arg == "--setup-device") {
+      if (!value(o.setupDevice)) return false;
     } else if (arg == "--ini") {
       if (!value(o.ini)) return false;
     } else if (arg == "--drop") {
@@ -88,6 +94,17 @@ bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::stri
     }
   }
   if (o.help) return true;
+  if (!o.setupDevice.empty()) {
+    if (!o.link.empty() || !o.device.empty()) {
+      error = "--setup-device serves nothing: give it without --link and --device";
+      return false;
+    }
+    if (o.ini.empty()) {
+      error = "--setup-device needs --ini FILE";
+      return false;
+    }
+    return true;
+  }
   if (o.link.empty() == o.device.empty()) {
     error = "give one of --link PATH and --device PATH";
     return false;

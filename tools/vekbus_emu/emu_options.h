@@ -7,6 +7,7 @@
 struct EmuOptions {
   std::string link;         // make a pseudo-terminal and a symbolic link here
   std::string device;       // or serve on this existing serial device
+  std::string setupDevice;  // or place the home switches of the simulated controllers there
   std::string ini;          // machine file: controller addresses and scales
   double drop = 0;          // probability that a frame (either way) is lost
   double corrupt = 0;       // probability that a frame (either way) has one byte altered

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tools/vekbus_emu/device_setup.h"
 #include "tools/vekbus_emu/emu_options.h"
 #include "tools/vekbus_emu/emulator.h"
 
@@ -16,5 +17,6 @@ int main(int argc, char** argv) {
     std::fputs(EmuUsage(), stdout);
     return 0;
   }
+  if (!options.setupDevice.empty()) return SetUpDevice(options);
   return RunEmulator(options);
 }

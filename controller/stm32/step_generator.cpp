@@ -44,6 +44,9 @@ void StepGenerator::setPosition(int32_t steps) {
 void StepGenerator::onTick() {
   Tim& t = ch_.tim();
   if (t.CR1 & tim::CR1_CEN) return;  // the last burst is still out: the next tick catches up
+  // The last pulse has ended but its interrupt has not run yet (it waits behind this one):
+  // count it now, so the plan starts from where the axis is.
+  if (t.SR & tim::SR_UIF) onUpdate();
   const StepBurst b = PlanBurst(target_, position_, timing_);
   if (b.count == 0) return;
   const int32_t sign = b.reverse ? -1 : 1;

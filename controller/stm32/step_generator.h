@@ -3,7 +3,9 @@
 // interrupt, a burst of evenly spaced pulses toward the target the main loop left (see
 // step_plan.h). The timer's update interrupt counts each pulse as it ends; the last pulse
 // of a burst runs in one-pulse mode, so the timer stops by itself however late the
-// interrupt comes. The step count is the axis's position.
+// interrupt comes. The step count is the axis's position. The update interrupt must be
+// taken within one step period (7.5 us at the highest rate): every interrupt handler of the
+// board is short and none masks interrupts for long.
 #ifndef CONTROLLER_STM32_STEP_GENERATOR_H
 #define CONTROLLER_STM32_STEP_GENERATOR_H
 

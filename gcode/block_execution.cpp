@@ -4,6 +4,7 @@
 // pending path that starts only when a block must run on its own, changes the feed or
 // adds a segment that does not join; the block that forced the start is handed back (-1)
 // and runs again afterwards, its segment then beginning the next path.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -79,38 +80,17 @@ void ApplyPlane(InterpreterState& s) {
   for (int axis = 0; axis < 3; ++axis) s.planeNormal[axis] = kNormals[s.planeCode - 17][axis];
 }
 
-// A new path starts where the machine stands: the commanded position (actual position plus
-// following error) over scale, less the origin, in planner coordinates. Positions are
-// whole counts, so when the block's start point (the program's previous point) lies within
-// one count of it on every axis, the path starts there instead: an arc programmed at a
-// depth off the count grid then lies in its plane exactly, as the planner requires.
-void ClearSegListAtMachinePosition(Session& session) {
-  const InterpreterState& s = session.interp;
-  const float programStart[3] = {s.previous[AxisX], s.previous[AxisY], PlannerZ(session, s.previous[AxisZ])};
-  float machineStart[3];
-  bool withinACount = true;
-  for (int axis = 0; axis < 3; ++axis) {
-    AxisConfig a = AxisOf(session.config, axis);
-    int64_t counts = int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
-    machineStart[axis] = static_cast<float>(counts / double{a.scale} - session.origin[axis]);
-    double programCounts = (double{programStart[axis]} + session.origin[axis]) * a.scale;
-    if (!(std::fabs(programCounts - static_cast<double>(counts)) <= 1.0)) withinACount = false;
-  }
-  const float* start = withinACount ? programStart : machineStart;
-  ClearSegList(start[0], start[1], start[2]);
-}
-
 // Motion modes 1 to 3: one segment into the planner's list, joined to a pending path
 // or starting a new one. needsExecution is the parser's result.
 int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
   InterpreterState& s = session.interp;
   if (s.feedPerSecond == 0.0f) return -5;
-  if (!s.pathPending) ClearSegListAtMachinePosition(session);
   int segment;
   if (s.motionMode == 1) {
-    segment = AddLineSeg(s.target[AxisX], s.target[AxisY], PlannerZ(session, s.target[AxisZ]));
+    StartSegListAt(session, s.previous);
+    segment = AddLineTo(session, s.target);
   } else {
-    segment = AddArcFromBlock(session);
+    segment = AddArcFromBlock(session);  // one arc, or chords
   }
   // A segment that does not join (-1) starts what is pending and comes back afterwards as
   // the first segment of a new path, with contouring on or off.
@@ -128,6 +108,36 @@ int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
 
 float PlannerZ(const Session& session, float programZ) {
   return static_cast<float>(programZ + double{session.ActiveToolLength()});
+}
+
+// A new path starts where the machine stands: the commanded position (actual position plus
+// following error) over scale, less the origin, in planner coordinates. Positions are
+// whole counts, so when the block's start point (the program's point) lies within
+// one count of it on every axis, the path starts there instead: an arc programmed at a
+// depth off the count grid then lies in its plane exactly, as the planner requires.
+bool StartSegListAt(Session& session, const float programStart[3]) {
+  if (session.interp.pathPending) return true;
+  const float start[3] = {programStart[AxisX], programStart[AxisY], PlannerZ(session, programStart[AxisZ])};
+  float machineStart[3];
+  bool withinACount = true;
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig a = AxisOf(session.config, axis);
+    int64_t counts = int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
+    machineStart[axis] = static_cast<float>(counts / double{a.scale} - session.origin[axis]);
+    double programCounts = (double{start[axis]} + session.origin[axis]) * a.scale;
+    if (!(std::fabs(programCounts - static_cast<double>(counts)) <= 1.0)) withinACount = false;
+  }
+  const float* pathStart = withinACount ? start : machineStart;
+  ClearSegList(pathStart[0], pathStart[1], pathStart[2]);
+  return withinACount;
+}
+
+int AddLineTo(Session& session, const float end[3]) {
+  InterpreterState& s = session.interp;
+  const float planner[3] = {end[AxisX], end[AxisY], PlannerZ(session, end[AxisZ])};
+  int segment = AddLineSeg(planner[0], planner[1], planner[2]);
+  if (segment >= 0) std::copy(planner, planner + 3, s.pathEnd);
+  return segment;
 }
 
 void ApplyFeedrate(Session& session, float feedPerSecond) {
@@ -151,25 +161,6 @@ int MoveRapid(Session& session, float x, float y, float z) {
   }
   session.run.motionState = 3;
   return 0;
-}
-
-int AddArcFromBlock(Session& session) {
-  const InterpreterState& s = session.interp;
-  if (s.arcSpec != 2) return -3;  // no centre offsets, or the radius form, which is not run
-  double sign;
-  if (s.motionMode == 3) sign = 1.0;        // counter-clockwise about the plane normal
-  else if (s.motionMode == 2) sign = -1.0;  // clockwise
-  else return -3;
-  double toolLength = session.ActiveToolLength();
-  float centre[3], normal[3];
-  for (int axis = 0; axis < 3; ++axis) {
-    centre[axis] = static_cast<float>(double{s.previous[axis]} + s.arcOffset[axis]);
-    normal[axis] = static_cast<float>(sign * s.planeNormal[axis]);
-  }
-  centre[AxisZ] = static_cast<float>(double{s.previous[AxisZ]} + s.arcOffset[AxisZ] + toolLength);
-  int segment = AddArcSeg(s.target[AxisX], s.target[AxisY], PlannerZ(session, s.target[AxisZ]),
-                          centre[0], centre[1], centre[2], normal[0], normal[1], normal[2]);
-  return segment < 0 ? segment : 0;
 }
 
 int ExecuteBlock(Session& session, const char* text, int contouring) {

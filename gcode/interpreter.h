@@ -22,7 +22,19 @@ int ExecuteBlock(Session& session, const char* text, int contouring);
 // The same for a block already read.
 int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring);
 int MoveRapid(Session& session, float x, float y, float z);
+// The block's arc (G02, G03) into the planner's list, which it begins at the machine's
+// position when no path is pending: one arc, or chords (gcode/arc_path.cpp). 0, or -1
+// handed back (the arc does not join, or its chords go on in a new path), -2, -3.
 int AddArcFromBlock(Session& session);
+// True when the block's arc, its words as the interpreter holds them, would be valid from
+// start (program coordinates).
+bool BlockArcValidFrom(const Session& session, const float start[3]);
+// When no path is pending: empties the planner's list and puts its start where the machine
+// stands, or at programStart (program coordinates) when that lies within a count of it.
+// True when the list goes on from programStart: the pending path's end, or that point.
+bool StartSegListAt(Session& session, const float programStart[3]);
+// A line to end (program coordinates) into the planner's list; AddLineSeg's result.
+int AddLineTo(Session& session, const float end[3]);
 void ApplyFeedrate(Session& session, float feedPerSecond);
 // A program Z as the planner receives it for a segment end: with the active tool length.
 float PlannerZ(const Session& session, float programZ);

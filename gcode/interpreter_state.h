@@ -15,7 +15,8 @@ struct InterpreterState {
   int lengthOffsetCode = -1;      // 43 for G43
   int mCode = -1;                 // last M word of the block
   int arcSpec = 0;                // 0 none, 1 radius form (R), 2 centre form (I, J, K)
-  float arcOffset[3] = {0, 0, 0}; // I, J, K: centre offsets from the start point
+  float arcOffset[3] = {0, 0, 0}; // I, J, K: centre offsets from the start point (for the
+                                  // radius form, once the arc is run: the offsets R gives)
   float arcRadius = 0.0f;         // R
   int zGiven = 0;                 // the block holds a Z word
   int toolWord = 0;               // T, kept until the next T word
@@ -36,10 +37,27 @@ struct InterpreterState {
   float target[3] = {0, 0, 0};    // end point of the current block, program coordinates
   float previous[3] = {0, 0, 0};  // start point of the current block
   float lastRapidTarget[3] = {0, 0, 0};
+  float pathEnd[3] = {0, 0, 0};   // end of the last segment put in the planner's list,
+                                  // planner coordinates
+
+  // An arc run as chords that did not all fit in one path: the block is handed back and
+  // goes on with the next chord once the path has run. `done` is 0 when no arc is halfway.
+  struct ChordProgress {
+    int done = 0;                 // chords already run
+    int motionMode = 0;           // the arc they belong to: its direction,
+    float start[3] = {0, 0, 0};   // start and end (program coordinates),
+    float end[3] = {0, 0, 0};
+    float planeNormal[3] = {0, 0, 0};
+    float resumeAt[3] = {0, 0, 0};  // and the end of the last chord run
+  } chords;
 
   // No motion mode carries into the next block: a program (or the rest of one) begins
-  // afresh after a load, M30, Reset or a refused block, and coordinates alone move nothing.
-  void ForgetMotionMode() { motionMode = previousMotionMode = modalMotionMode = -1; }
+  // afresh after a load, M30, Reset or a refused block, and coordinates alone move nothing;
+  // nor does an arc left halfway.
+  void ForgetMotionMode() {
+    motionMode = previousMotionMode = modalMotionMode = -1;
+    chords.done = 0;
+  }
 };
 
 #endif

@@ -398,9 +398,9 @@ void LineWalk::Semicolon(const char* p) {
 }
 
 // The per-block reset as block execution does it, the parser, and then what execution
-// would refuse that the words alone tell (no feed, an arc by radius, a G43 number out of
-// range): a refused line, like M30, leaves no motion mode for the next. What the line's
-// coordinates become; the coordinate words as written only when asked for.
+// would refuse that the words alone tell (no feed, an arc without centre or radius, a G43
+// number out of range): a refused line, like M30, leaves no motion mode for the next. What
+// the line's coordinates become; the coordinate words as written only when asked for.
 LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates) {
   if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
   s.previousMotionMode = s.modalMotionMode;
@@ -415,7 +415,7 @@ LineFacts ParseFacts(InterpreterState& s, const char* text, bool withCoordinates
   const bool feedMove = s.motionMode >= 1 && s.motionMode <= 3;
   facts.refused = facts.result < 0 || (s.lengthOffsetCode == 43 && (s.offsetWord < 1 || s.offsetWord > 20)) ||
                   (s.dwellCode == 4 && s.mCode != -1) || (feedMove && s.feedPerSecond == 0.0f) ||
-                  (feedMove && s.motionMode != 1 && s.arcSpec != 2);
+                  (feedMove && s.motionMode != 1 && s.arcSpec == 0);
   if (facts.refused || s.mCode == 30) s.ForgetMotionMode();
   if (!withCoordinates) return facts;
   int depth = 0;

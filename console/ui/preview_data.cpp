@@ -79,7 +79,10 @@ CheckReport ParseCheckReport(const QByteArray& json) {
   for (const QJsonValue& m : o.value("messages").toArray()) {
     const QJsonObject message = m.toObject();
     const QString text = message.value("text").toString();
-    if (IsFinding(text)) report.notes.push_back({message.value("line").toInt(), text, false, false});
+    if (IsFinding(text)) {
+      const int follows = message.value("follows").toInt();
+      report.notes.push_back({message.value("line").toInt(), text, false, false, follows});
+    }
   }
   for (const QJsonValue& w : o.value("warnings").toArray()) {
     const QJsonObject warning = w.toObject();

@@ -25,6 +25,7 @@ struct PreviewNote {
   QString text;
   bool warning = false;  // a warning, else a message the operator would see (a refusal)
   bool moves = false;    // a warning whose construct can change where the tool goes
+  int follows = 0;       // a refusal that follows from the refusal on this line (0: none)
 };
 
 struct CheckReport {

@@ -165,13 +165,17 @@ void PreviewWindow::SetReport(std::shared_ptr<const CheckReport> report) {
     status_->setText("Cannot check " + fileName_ + ": " + report_->error);
     time_->clear();
   } else {
-    int refused = 0, warnings = 0;
-    for (const PreviewNote& note : report_->notes) (note.warning ? warnings : refused)++;
-    status_->setText(QString("%1: %2 blocks, %3 refused or stopping lines, %4 warnings")
-                         .arg(fileName_)
-                         .arg(report_->blocks)
-                         .arg(refused)
-                         .arg(warnings));
+    // A refusal that follows from another is part of that one's problem.
+    int refused = 0, following = 0, warnings = 0;
+    for (const PreviewNote& note : report_->notes) {
+      (note.warning ? warnings : note.follows > 0 ? following : refused)++;
+    }
+    QString text = QString("%1: %2 blocks, %3 refused or stopping lines")
+                       .arg(fileName_)
+                       .arg(report_->blocks)
+                       .arg(refused);
+    if (following > 0) text += QString(" (and %1 refused because of them)").arg(following);
+    status_->setText(text + QString(", %1 warnings").arg(warnings));
   }
   ShowExtents();
   ShowFindings();
@@ -243,9 +247,12 @@ void PreviewWindow::ShowFindings() {
   if (!report_) return;
   for (const PreviewNote& note : report_->notes) {
     const QString kind = note.warning ? "warning: " : "";
-    auto* item = new QListWidgetItem(QString("line %1: %2%3").arg(note.line).arg(kind, note.text));
+    QString text = QString("line %1: %2%3").arg(note.line).arg(kind, note.text);
+    // A refusal that follows from another is shown under it, in a paler red.
+    if (note.follows > 0) text = QString("    %1 (follows line %2)").arg(text).arg(note.follows);
+    auto* item = new QListWidgetItem(text);
     item->setData(Qt::UserRole, note.line);
-    if (!note.warning) item->setForeground(QColor(200, 0, 0));
+    if (!note.warning) item->setForeground(note.follows > 0 ? QColor(210, 110, 110) : QColor(200, 0, 0));
     if (note.warning && note.moves) item->setForeground(QColor(190, 110, 0));
     findings_->addItem(item);
   }

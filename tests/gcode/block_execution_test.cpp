@@ -90,16 +90,22 @@ TEST_F(BlockExecution, ArcsTakeTheirCentreFromTheStartAndTheirNormalFromThePlane
     const char* plane;
     const char* block;
     int result;
-    const char* arc;  // AddArcSeg call, or null when none
+    const char* arc;  // AddArcSeg call, or null when the arc is refused before the planner
   };
   const Case cases[] = {
       {"G17", "G03 X1 Y1 I0 J1", 0, "AddArcSeg 1 1 0.5 0 1 0.5 0 0 1"},
       {"G17", "G02 X1 Y1 I0 J1", 0, "AddArcSeg 1 1 0.5 0 1 0.5 -0 -0 -1"},
       {"G18", "G03 X1 Z1 I0 K1", 0, "AddArcSeg 1 0 1.5 0 0 1.5 0 1 0"},
       {"G18", "G02 X1 Z1 I0 K1", 0, "AddArcSeg 1 0 1.5 0 0 1.5 -0 -1 -0"},
-      {"G19", "G03 Y1 Z1 J1 I0.25", 0, "AddArcSeg 0 1 1.5 0.25 1 0.5 1 0 0"},
+      // An offset along the normal within the tolerance (40 counts) puts the centre in the
+      // start's plane; beyond it the arc is refused.
+      {"G19", "G03 Y1 Z1 J1 I0.01", 0, "AddArcSeg 0 1 1.5 0 1 0.5 1 0 0"},
+      {"G19", "G03 Y1 Z1 J1 I0.25", -3, nullptr},
+      // The radius form: the centre on the left of the chord for a clockwise arc's normal.
+      {"G17", "G02 X1 Y0 R1", 0, "AddArcSeg 1 0 0.5 0.5 -0.866025 0.5 -0 -0 -1"},
+      {"G17", "G02 X1 Y0 R-1", 0, "AddArcSeg 1 0 0.5 0.5 0.866025 0.5 -0 -0 -1"},
+      {"G17", "G02 X1 Y0 R0.4", -3, nullptr},
       {"G17", "G02 X1 Y0", -3, nullptr},
-      {"G17", "G02 X1 Y0 R1", -3, nullptr},
   };
   for (const Case& c : cases) {
     interp().target[0] = interp().target[1] = interp().target[2] = 0.0f;
@@ -108,14 +114,39 @@ TEST_F(BlockExecution, ArcsTakeTheirCentreFromTheStartAndTheirNormalFromThePlane
     gPlanner.Reset();
     EXPECT_EQ(Run(c.block, 0), c.result) << c.block;
     Calls calls = gPlanner.Take();
-    ASSERT_GE(calls.size(), 1u) << c.block;
-    EXPECT_EQ(calls[0], "ClearSegList 0 0 0") << c.block;
     if (c.arc) {
       EXPECT_EQ(calls, (Calls{"ClearSegList 0 0 0", c.arc, "InitPath"})) << c.block;
     } else {
-      EXPECT_EQ(calls.size(), 1u) << c.block;
+      EXPECT_TRUE(calls.empty()) << c.block;
     }
   }
+}
+
+// An arc the planner refuses after all (its rounding) runs as chords; chords that fill the
+// list hand the block back, and it goes on from the next chord in a new path.
+TEST_F(BlockExecution, ArcAsChordsGoesOnInTheNextPath) {
+  OpenMachine(false);
+  gPlanner.segmentResults = {-3, 0, 1, -2};
+  EXPECT_EQ(Run("G03 X-1 Y0 I-0.5 J0", 1), -1);  // a half circle of radius 0.5
+  Calls calls = gPlanner.Take();
+  ASSERT_GE(calls.size(), 5u);
+  EXPECT_EQ(calls[0], "ClearSegList 0 0 0");
+  EXPECT_EQ(calls[1].rfind("AddArcSeg", 0), 0u);
+  EXPECT_EQ(calls[2].rfind("AddLineSeg", 0), 0u);
+  EXPECT_EQ(calls.back(), "InitPath");  // two chords run, the third waits
+  EXPECT_EQ(interp().chords.done, 2);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(interp().target[axis], 0.0f);  // handed back
+  const std::string thirdChord = calls[4];
+  // The machine has not moved (the simulated axes stay): the block, run again within the
+  // run, starts where it did and goes on with the third chord.
+  EXPECT_EQ(Run("G03 X-1 Y0 I-0.5 J0", 1), 0);
+  calls = gPlanner.Take();
+  ASSERT_GE(calls.size(), 3u);
+  EXPECT_EQ(calls[0].rfind("ClearSegList", 0), 0u);
+  EXPECT_EQ(calls[1], thirdChord);
+  EXPECT_EQ(calls.back(), "AddLineSeg -1 0 0");  // the last chord ends on the block's end
+  EXPECT_EQ(interp().chords.done, 0);
+  EXPECT_EQ(interp().pathPending, 1);
 }
 
 TEST_F(BlockExecution, PathStartsAtTheControllersCommandedPosition) {

@@ -9,76 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "corvane/corvane.h"
-#include "gcode/interpreter.h"
-#include "tests/gcode/sim_session.h"
+#include "tests/gcode/planner_run.h"
 
 namespace {
 
-class CountedStart : public SimSession {
- protected:
-  // scale: counts per unit on every axis; the origin puts program zero off the grid too.
-  void Configure(float scale, float originX = 0.0f) {
-    MachineConfig& c = session->config;
-    c.xscale = c.yscale = c.zscale = scale;
-    c.maxPathFeed = 1000.0f;
-    OpenMachine(false);
-    ASSERT_EQ(SetPathParams2(c.pfreq, c.bufsize, c.xaxis, c.yaxis, c.zaxis, 255, 0, c.xscale,
-                             c.yscale, c.zscale, c.pathAccel),
-              0);
-    SetTangentTolerance(c.maxang);
-    session->origin[0] = originX;
-    SetOrigin(originX, 0, 0);
-  }
-
-  // Streams a started path, or waits for a point-to-point move, until all motion is over.
-  void FinishMotion() {
-    int& state = session->run.motionState;
-    for (int tick = 0; tick < 100000 && state != 0; ++tick) {
-      vekbus::SimAdvance(0.25);
-      if (state == 1) {
-        if (AddPathPoints() == -1) state = 2;
-        continue;
-      }
-      bool pathRunning = false, allDone = true;
-      for (uint8_t addr = 1; addr <= 3; ++addr) VekNoOp(addr);  // fresh status
-      for (uint8_t addr = 1; addr <= 3; ++addr) {
-        if (ServoGetAux(addr) & 0x40) pathRunning = true;
-        if (!(VekGetStat(addr) & 0x01)) allDone = false;
-      }
-      if ((state == 2 && !pathRunning) || (state == 3 && allDone)) state = 0;
-    }
-    ASSERT_EQ(state, 0);
-  }
-
-  // Runs the blocks as the supervisor does; the indexes of the refused ones.
-  std::vector<int> Refused(const std::vector<std::string>& blocks, int contouring) {
-    std::vector<int> refused;
-    for (size_t i = 0; i < blocks.size();) {
-      int r = ExecuteBlock(*session, blocks[i].c_str(), contouring);
-      if (r == -1) {
-        FinishMotion();
-        continue;
-      }
-      if (r != 0) {
-        refused.push_back(static_cast<int>(i));
-        session->interp.pathPending = 0;
-      }
-      ++i;
-      FinishMotion();
-    }
-    if (StartPendingPath()) FinishMotion();
-    return refused;
-  }
-
-  // A fresh session and machine, for the next case of a table.
-  void Restart() {
-    vekbus::SimSetTrace({});
-    VekShutdown();
-    session = std::make_unique<Session>();
-    SetUp();
-  }
-};
+class CountedStart : public PlannerRun {};
 
 std::string Format(const char* format, double a, double b = 0, double c = 0, double d = 0) {
   char text[160];
@@ -125,14 +60,10 @@ TEST_F(CountedStart, ArcsAtOddDepthsRunOnEveryScale) {
   }
 }
 
-// Arcs that really leave their plane, or start where the machine is not, are still refused.
-TEST_F(CountedStart, ArcsOutOfPlaneAreStillRefused) {
+// An arc that starts where the machine is not is still refused.
+TEST_F(CountedStart, ArcsThatStartAwayFromTheMachineAreStillRefused) {
   Configure(2000.0f);
-  const std::vector<std::string> blocks = {
-      "G0 X1 Y1 Z0", "G1 Z-0.0123 F10",
-      "G2 X1.2 Y1 Z-0.0133 I0.1 J0",  // a helix: 2 counts down over the half turn
-  };
-  EXPECT_EQ(Refused(blocks, 0), std::vector<int>{2});
+  ASSERT_EQ(Refused({"G0 X1 Y1 Z0", "G1 Z-0.0123 F10"}, 0), std::vector<int>{});
 
   // The machine stands at Z -24 counts. A start point 3.6 counts away is not taken as the
   // path's start, and the arc's centre, taken from that point, lies off the plane of the

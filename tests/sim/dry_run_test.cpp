@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -325,7 +326,8 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
     const char* message;
     double finalX;    // where the machine ends in a check, which goes on after a refusal
   } cases[] = {
-      {"G0 X0 Y0 Z0\nF60\nG2 X1 Y1 R1\nG2 X2 Y0 I1 J0\nM30\n", 3, "Invalid arc data", 2},
+      // R too small for the chord between the ends.
+      {"G0 X0 Y0 Z0\nF60\nG2 X1 Y1 R0.5\nG2 X2 Y0 I1 J0\nM30\n", 3, "Invalid arc data", 2},
       // The refused line's motion mode does not carry to the coordinates after it.
       {"G0 X0 Y0 Z0\nG1 X1 F60\nG0 X1\nG1 X3 F\nX2\nM30\n", 4, "Syntax error", 1},
       {"G0 X1 Y1 Z0\nG1 Z-0.0123 F10\nG2 X1.2 Y1 I0.1 J0\nM30\n", 0, "", 1.2},
@@ -349,6 +351,70 @@ TEST_F(TandoSim, RefusalsAreTheSameInARunAndInACheck) {
       ASSERT_EQ(messages.size(), 1);
       EXPECT_EQ(messages[0].toObject()["line"].toInt(), c.refusedLine);
       EXPECT_EQ(messages[0].toObject()["text"].toString(), c.message);
+    }
+  }
+}
+
+// An arc refused because the move before it was refused (valid from that move's end) is
+// listed as following the first refusal of the chain; a move that runs ends the chain.
+TEST_F(TandoSim, RefusalsThatFollowFromAnotherAreListedUnderIt) {
+  const char* program =
+      "G0 X0 Y0 Z0\n"
+      "F60\n"
+      "\n"
+      "G2 X1 Y1 I0.5 J0.6\n"  // 4: its end is not on the circle
+      "G2 X2 Y0 I0 J-1\n"     // 5: valid from (1, 1)
+      "G3 X3 Y1 I1 J0\n"      // 6: valid from (2, 0)
+      "G1 X0 Y0\n"
+      "G2 X1 Y1 I5 J5\n"      // 8: wrong in itself
+      "M30\n";
+  Outcome o = Run(program, "--no-home --check --json");
+  EXPECT_EQ(o.exitCode, 1) << o.err;
+  EXPECT_EQ(o.json["line"].toInt(), 4);
+  const QJsonArray messages = o.json["messages"].toArray();
+  const int lines[] = {4, 5, 6, 8}, follows[] = {0, 4, 4, 0};
+  ASSERT_EQ(messages.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QJsonObject m = messages[i].toObject();
+    EXPECT_EQ(m["line"].toInt(), lines[i]);
+    EXPECT_EQ(m["text"].toString(), "Invalid arc data");
+    EXPECT_EQ(m.contains("follows"), follows[i] != 0) << lines[i];
+    EXPECT_EQ(m["follows"].toInt(), follows[i]) << lines[i];
+  }
+  const std::string summary = Run(program, "--no-home --check").out;
+  EXPECT_NE(summary.find("line 6: Invalid arc data (follows line 4)\n"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("line 8: Invalid arc data\n"), std::string::npos) << summary;
+}
+
+// A fillet of 0.07 mm as CAM output writes it, on a machine of 78.74 counts per mm: under the
+// planner's shortest length (40 counts), it runs as chords; a radius-form half circle after
+// it is drawn about the centre R gives.
+TEST_F(TandoSim, SmallFilletRunsOnAMillimetreMachine) {
+  std::string machine = MachineConfig("SIM");
+  for (const char* axis : {"xscale: 2000", "yscale: 2000", "zscale: 2000"}) {
+    machine.replace(machine.find(axis), std::strlen(axis), std::string(axis, 8) + "78.74");
+  }
+  machine.replace(machine.find("xmax: 12 ymax: 9"), 16, "xmax: 50 ymax: 50");
+  WriteFile("tando.ini", machine);
+  const char* program =
+      "G0 X12.17082 Y22.25926 Z0\n"
+      "F300\n"
+      "G2 X12.25488 Y22.2041 I0.01445 J-0.06961\n"
+      "G3 X14.25488 Y22.2041 R1\n"
+      "M30\n";
+  for (const char* mode : {"", " --check", " --contouring"}) {
+    SCOPED_TRACE(mode);
+    Outcome o = Run(program, std::string("--no-home --json --path") + mode);
+    ASSERT_EQ(o.exitCode, 0) << o.err << o.out;
+    EXPECT_TRUE(o.json["messages"].toArray().isEmpty());
+    const QJsonObject& j = o.json;
+    ExpectPoint(j["final"]["machine"], 14.25488, 22.2041, 0, 1 / 78.74, "final machine");
+    const QJsonArray half = j["path"].toArray()[2].toArray();
+    ASSERT_EQ(half[0].toInt(), 4);
+    ASSERT_EQ((half.size() - 2) / 3, 1 + 36);
+    for (qsizetype i = 2; i < half.size(); i += 3) {
+      EXPECT_NEAR(std::hypot(half[i].toDouble() - 13.25488, half[i + 1].toDouble() - 22.2041), 1, 1e-4);
+      EXPECT_LE(half[i + 1].toDouble(), 22.2041 + 1e-4);  // counter-clockwise: the lower half
     }
   }
 }

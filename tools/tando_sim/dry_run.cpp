@@ -502,10 +502,9 @@ std::optional<DryRun::Ending> DryRun::ProgramStopped(Stop stop, int lineBefore, 
 // ---- The check -----------------------------------------------------------------------
 
 // With instant moves every move is at its end once sent. A path ends exactly on the end
-// of its last segment, which is the interpreter's target when the path is started (a
-// handed-back block has put the target back): the axes are sent there directly, so the
-// check generates none of the path's points. What the supervisor would notice a tick
-// later is done here.
+// of its last segment, which the interpreter notes as it puts each segment in the list:
+// the axes are sent there directly, so the check generates none of the path's points.
+// What the supervisor would notice a tick later is done here.
 bool DryRun::FinishMotionAtOnce() {
   Session& s = console_->session();
   if (s.run.motionState == kPathStreaming && !PlaceAxesAtPathEnd()) {
@@ -520,8 +519,7 @@ bool DryRun::FinishMotionAtOnce() {
 // coordinate + origin) x scale in double precision, truncated toward zero.
 bool DryRun::PlaceAxesAtPathEnd() {
   const Session& s = console_->session();
-  const float* target = s.interp.target;
-  const float planner[3] = {target[AxisX], target[AxisY], PlannerZ(s, target[AxisZ])};
+  const float* planner = s.interp.pathEnd;
   constexpr uint8_t kMoveToPosition = 0x93;
   for (int axis = 0; axis < 3; ++axis) {
     AxisConfig a = AxisOf(s.config, axis);
@@ -529,6 +527,24 @@ bool DryRun::PlaceAxesAtPathEnd() {
     if (!ServoLoadTraj(a.addr, kMoveToPosition, counts, 1, 0, 0)) return false;
   }
   return true;
+}
+
+// A refused arc follows from the refused move before it when it would have been valid
+// from that move's end, or from its own start (where the program meant to be, but the
+// machine is not): the check lists it under the first refusal of the chain.
+int DryRun::Refusal::Follows(const Session& s, int result) const {
+  const InterpreterState& i = s.interp;
+  const bool badToolLength = i.lengthOffsetCode == 43 && (i.offsetWord < 1 || i.offsetWord > 20);
+  if (line < 0 || result != -3 || badToolLength) return -1;
+  const bool follows = BlockArcValidFrom(s, end) || BlockArcValidFrom(s, s.interp.previous);
+  return follows ? line : -1;
+}
+
+// A refused move's end (its words as read) becomes what the next refusal may follow from.
+void DryRun::Refusal::Note(const Session& s, int chainLine) {
+  if (s.interp.motionMode < 0) return;  // the program meant to stay: nothing changes
+  line = chainLine;
+  std::copy(s.interp.target, s.interp.target + 3, end);
 }
 
 // The supervisor's program pass without its clock: every block in order, each refused one
@@ -540,6 +556,7 @@ RunReport DryRun::Check() {
   BeginCounting();
   console_->StartButtonClick();  // the first block starts where the machine stands
   int firstRefused = -1;
+  Refusal refusal;  // the last refused move, while the program has not moved since
   bool comm = false;
   int line = program.currentLine;
   BlockWords words;   // of the line in wordsLine: a handed-back block runs again unread
@@ -556,15 +573,19 @@ RunReport DryRun::Check() {
     }
     ++line;
     if (r != 0) {
+      const int follows = refusal.Follows(s, r);
+      refusal.Note(s, follows >= 0 ? follows : checkLine_);
       // As a run stopped here: its pending segments and motion mode are dropped, and the
       // operator's Start after the line runs the next block from where the machine stands.
       interp.pathPending = 0;
       interp.ForgetMotionMode();
       console_->ReadMachineIntoInterpreter();
       ReportInterpreterError(r);
+      if (follows >= 0 && !messages_.empty()) messages_.back().follows = follows + 1;
       if (firstRefused < 0) firstRefused = checkLine_;
       continue;
     }
+    if (interp.motionMode >= 0) refusal.line = -1;  // the program moved on from it
     CountBlock();
     if (s.run.motionState == kPathStreaming) ++paths_;
     if (s.run.motionState != kIdle) comm = !FinishMotionAtOnce();
@@ -596,7 +617,10 @@ RunReport DryRun::Finish(RunResult result, int bufferLine) {
   r.check = options_.check;
   r.result = result;
   r.line = FileLine(bufferLine);
-  for (ReportMessage& m : messages_) m.line = FileLine(m.line);
+  for (ReportMessage& m : messages_) {
+    m.line = FileLine(m.line);
+    if (m.follows > 0) m.follows = FileLine(m.follows - 1);  // held as buffer line + 1
+  }
   r.messages = std::move(messages_);
   r.timeSeconds = options_.check ? 0.0 : Elapsed();
   r.blocks = blocks_;

@@ -55,6 +55,15 @@ class DryRun : public ConsoleView {
  private:
   // What a message means for the run.
   enum class Stop { None, OperatorAction, Completed, BlockError, ToolError, Limit, Comm };
+  // A check's last refused move: its line (the first of a chain of refusals that follow
+  // from one another; -1 none) and the end it meant to reach, program coordinates.
+  struct Refusal {
+    int line = -1;
+    float end[3] = {0, 0, 0};
+    // The chain's line when this refusal (block result `result`) follows from it, or -1.
+    int Follows(const Session& s, int result) const;
+    void Note(const Session& s, int chainLine);
+  };
   // How a run ended: its result and the buffer line it ended on.
   struct Ending {
     RunResult result;

@@ -83,6 +83,7 @@ std::string FormatSummary(const RunReport& report) {
       Append(out, "  %10.3f s  line %d: ", m.timeSeconds, m.line);
     }
     out += m.text;
+    if (m.follows > 0) Append(out, " (follows line %d)", m.follows);
     out += '\n';
   }
   AppendWarnings(out, report.warnings);

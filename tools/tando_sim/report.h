@@ -18,6 +18,9 @@ struct ReportMessage {
   double timeSeconds;  // machine time since Start
   int line;            // file line, 1-based
   std::string text;    // exactly as shown to the operator
+  int follows = 0;     // a check's refusal that follows from an earlier one (an arc that
+                       // would have been valid from that refused line's end): its file
+                       // line, the first of the chain; 0 for none
 };
 
 // A construct of the program that the console does not carry out, or reads otherwise than

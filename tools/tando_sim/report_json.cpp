@@ -28,6 +28,11 @@ void Messages(std::string& out, const std::vector<ReportMessage>& messages) {
   for (size_t i = 0; i < messages.size(); ++i) {
     const ReportMessage& m = messages[i];
     out += i ? ",{" : "{";
+    if (m.follows > 0) {
+      Key(out, "follows");
+      AppendJsonInteger(out, m.follows);
+      out += ',';
+    }
     Key(out, "line");
     AppendJsonInteger(out, m.line);
     out += ',';

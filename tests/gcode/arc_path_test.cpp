@@ -1,0 +1,261 @@
+// Every valid arc on the real planner and the simulated machine: each point the controllers
+// receive is measured against the true arc, worked out here from the arc's centre, radius,
+// sweep and climb, on machines of several scales, in each plane, in the centre and radius
+// forms, as helices and below the planner's shortest length.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/gcode/planner_run.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// An arc in the coordinates of its plane: a, b in the plane (counter-clockwise from a to b
+// about the plane's normal), h along the normal; all in counts, so that one table fits
+// every scale.
+struct Arc {
+  double centre[3];      // a, b, h
+  double radius;
+  double startDegrees;   // of the start about the centre, from a toward b
+  double sweepDegrees;   // counter-clockwise positive
+  double rise;           // along h, start to end
+};
+
+// A plane: which program axis each of a, b, h is, and its G word.
+struct Plane {
+  const char* word;
+  int axis[3];
+};
+constexpr Plane kPlanes[] = {{"G17", {0, 1, 2}}, {"G18", {2, 0, 1}}, {"G19", {1, 2, 0}}};
+
+// The true arc at fraction t, counts of X, Y, Z.
+std::array<double, 3> TruePoint(const Arc& arc, const Plane& plane, double t) {
+  const double angle = (arc.startDegrees + arc.sweepDegrees * t) * kPi / 180;
+  const double local[3] = {arc.centre[0] + arc.radius * std::cos(angle), arc.centre[1] + arc.radius * std::sin(angle),
+                           arc.centre[2] + arc.rise * t};
+  std::array<double, 3> p{};
+  for (int k = 0; k < 3; ++k) p[plane.axis[k]] = local[k];
+  return p;
+}
+
+// How far a point the controllers received lies from the true point: the received count
+// is the planner's position truncated toward zero, which lay in [count, count + 1) (every
+// position here is positive), so the distance is taken from that cell.
+double CellDistance(const std::array<int32_t, 3>& count, const std::array<double, 3>& truth) {
+  double sum = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    double d = std::max({0.0, count[axis] - truth[axis], truth[axis] - (count[axis] + 1.0)});
+    sum += d * d;
+  }
+  return std::sqrt(sum);
+}
+
+// The distance of a received point from the true arc: the nearest point of the arc by
+// angle about the centre, tried on every turn the sweep makes.
+double Deviation(const Arc& arc, const Plane& plane, const std::array<int32_t, 3>& count) {
+  const double a = count[plane.axis[0]] + 0.5 - arc.centre[0];
+  const double b = count[plane.axis[1]] + 0.5 - arc.centre[1];
+  const double turn = 360.0;
+  double along = std::atan2(b, a) * 180 / kPi - arc.startDegrees;
+  if (arc.sweepDegrees < 0) along = -along;
+  along = std::fmod(std::fmod(along, turn) + turn, turn);
+  const double sweep = std::fabs(arc.sweepDegrees);
+  double best = 1e300;
+  for (double d = along - turn; d <= sweep + turn; d += turn) {
+    const double t = std::clamp(d / sweep, 0.0, 1.0);
+    best = std::min(best, CellDistance(count, TruePoint(arc, plane, t)));
+  }
+  // Near either end, the end itself.
+  best = std::min({best, CellDistance(count, TruePoint(arc, plane, 0)), CellDistance(count, TruePoint(arc, plane, 1))});
+  return best;
+}
+
+class ArcPath : public PlannerRun {
+ protected:
+  // A machine of this scale that records every path point sent to it.
+  void Start(float scale) {
+    Configure(scale);
+    scale_ = scale;
+    for (auto& axis : sent_) axis.clear();
+    vekbus::SimSetTrace([this](const vekbus::Command& c) {
+      if (std::strcmp(c.name, "ServoAddPathpoints") != 0 || c.addr < 1 || c.addr > 3) return;
+      sent_[c.addr - 1].insert(sent_[c.addr - 1].end(), c.points, c.points + c.npoints);
+    });
+  }
+
+  std::vector<std::array<int32_t, 3>> Received() const {
+    std::vector<std::array<int32_t, 3>> points;
+    EXPECT_EQ(sent_[0].size(), sent_[1].size());
+    EXPECT_EQ(sent_[0].size(), sent_[2].size());
+    for (size_t k = 0; k < sent_[0].size(); ++k) points.push_back({sent_[0][k], sent_[1][k], sent_[2][k]});
+    return points;
+  }
+  void ForgetReceived() {
+    for (auto& axis : sent_) axis.clear();
+  }
+
+  // A program coordinate of so many counts, as a word's text.
+  std::string Word(char letter, double counts) const {
+    char text[40];
+    std::snprintf(text, sizeof text, "%c%.7f", letter, counts / scale_);
+    return text;
+  }
+
+  // The blocks of the arc: a rapid to its start, a feed that makes it last some seconds,
+  // then the arc in the radius form or by its centre.
+  std::vector<std::string> Blocks(const Arc& arc, const Plane& plane, bool radiusForm) const {
+    const std::array<double, 3> start = TruePoint(arc, plane, 0), end = TruePoint(arc, plane, 1);
+    std::string rapid = "G0";
+    for (int axis = 0; axis < 3; ++axis) rapid += " " + Word("XYZ"[axis], start[axis]);
+    const double length = std::hypot(arc.radius * std::fabs(arc.sweepDegrees) * kPi / 180, arc.rise) / scale_;
+    char feed[40];
+    std::snprintf(feed, sizeof feed, "F%.6f", std::min(60000.0, length / 6 * 60));
+    std::string block = std::string(plane.word) + (arc.sweepDegrees > 0 ? " G3" : " G2");
+    for (int axis = 0; axis < 3; ++axis) block += " " + Word("XYZ"[axis], end[axis]);
+    if (radiusForm) {
+      block += " " + Word('R', std::fabs(arc.sweepDegrees) > 180 ? -arc.radius : arc.radius);
+    } else {
+      for (int k = 0; k < 2; ++k) {
+        const int axis = plane.axis[k];
+        block += " " + Word("IJK"[axis], arc.centre[k] - TruePoint(arc, plane, 0)[axis]);
+      }
+    }
+    return {rapid, feed, block};
+  }
+
+  // The largest deviation of the received points from the arc, in counts; the last point
+  // must be the arc's end.
+  double WorstDeviation(const Arc& arc, const Plane& plane) const {
+    const auto points = Received();
+    EXPECT_GE(points.size(), 3u);
+    double worst = 0;
+    for (const auto& p : points) worst = std::max(worst, Deviation(arc, plane, p));
+    if (!points.empty()) {
+      EXPECT_LE(CellDistance(points.back(), TruePoint(arc, plane, 1)), 1e-3) << "end";
+    }
+    return worst;
+  }
+
+  float scale_ = 1;
+  std::array<std::vector<int32_t>, 3> sent_;
+};
+
+TEST_F(ArcPath, EveryArcStaysWithinACountOnEveryScaleAndPlane) {
+  struct Case {
+    const char* what;
+    Arc arc;
+    bool radiusForm;
+  };
+  // Centres well inside the positive quadrant, so that every position counts up.
+  const Case cases[] = {
+      {"quarter by its centre (a planner arc)", {{6100, 6100, 1000}, 3000, 30, 90, 0}, false},
+      {"three quarters clockwise by R", {{6100, 6100, 1000}, 3000, 10, -270, 0}, true},
+      {"under half counter-clockwise by R", {{3100, 3100, 1000}, 1500, 200, 120, 0}, true},
+      {"helix: a full turn clockwise, climbing", {{5100, 5100, 1000}, 2500, 0, -360, 800}, false},
+      {"helix falling two counts", {{500, 500, 1000}, 200, 45, -180, -2}, false},
+      {"under the planner's shortest length", {{100, 100, 1000}, 12, 60, -150, 0}, false},
+      {"full circle under the shortest length", {{100, 100, 1000}, 8, 0, 360, 0}, false},
+      {"helix under the shortest length by R", {{100, 100, 1000}, 20, 100, 90, 30}, true},
+  };
+  for (float scale : {78.74f, 100.0f, 1000.0f, 2000.0f, 25400.0f}) {
+    for (const Plane& plane : kPlanes) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << plane.word << ", " << scale << " counts per unit");
+        Start(scale);
+        const auto blocks = Blocks(c.arc, plane, c.radiusForm);
+        ASSERT_EQ(Refused({blocks[0], blocks[1]}, 1), std::vector<int>{});
+        ForgetReceived();
+        EXPECT_EQ(Refused({blocks[2]}, 1), std::vector<int>{}) << blocks[2];
+        EXPECT_LE(WorstDeviation(c.arc, plane), 1.0) << blocks[2];
+        Restart();
+      }
+    }
+  }
+}
+
+// A helix of more chords than one path holds runs in several paths, and goes on from where
+// the last path ended: in a run, and after the operator stopped it and pressed Start (the
+// interpreter then takes the machine's position as the block's start).
+TEST_F(ArcPath, HelixOfMoreChordsThanAPathHoldsRunsInSeveralPaths) {
+  const Arc arc{{300000, 300000, 1000}, 127000, 0, 360, 12700};  // 5 in at 25400 counts per in
+  const Plane& plane = kPlanes[0];
+  const struct {
+    const char* how;
+    int contouring;
+    bool stopped;  // after the first path, as the operator's Stop and Start leave it
+  } ways[] = {{"run, contouring", 1, false}, {"run", 0, false}, {"stopped and started", 1, true}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    Start(25400.0f);
+    const auto blocks = Blocks(arc, plane, false);
+    ASSERT_EQ(Refused({blocks[0], blocks[1]}, 1), std::vector<int>{});
+    ForgetReceived();
+    if (!way.stopped) {
+      EXPECT_EQ(Refused({blocks[2]}, way.contouring), std::vector<int>{});
+    } else {
+      ASSERT_EQ(ExecuteBlock(*session, blocks[2].c_str(), way.contouring), -1);  // the first path
+      FinishMotion();
+      InterpreterState& s = session->interp;
+      for (int axis = 0; axis < 3; ++axis) {  // Start: the block begins where the machine is
+        AxisConfig a = AxisOf(session->config, axis);
+        s.target[axis] = static_cast<float>((ServoGetPos(a.addr) + ServoGetPError(a.addr)) / double{a.scale});
+      }
+      EXPECT_EQ(Refused({blocks[2]}, way.contouring), std::vector<int>{});
+      ++handedBack;
+    }
+    EXPECT_EQ(handedBack, 1);
+    EXPECT_LE(WorstDeviation(arc, plane), 1.0);
+    Restart();
+  }
+}
+
+// A fillet of CAM output, 0.07 mm of radius, on a machine of 78.74 counts per mm.
+TEST_F(ArcPath, SmallFilletOfCamOutputRuns) {
+  for (int contouring : {0, 1}) {
+    Start(78.74f);
+    EXPECT_EQ(Refused({"G0 X12.17082 Y22.25926 Z0", "F300", "G2 X12.25488 Y22.2041 I0.01445 J-0.06961"},
+                      contouring),
+              std::vector<int>{});
+    EXPECT_EQ(ServoGetPos(1), static_cast<int32_t>(12.25488 * 78.74));
+    EXPECT_EQ(ServoGetPos(2), static_cast<int32_t>(22.2041 * 78.74));
+    Restart();
+  }
+}
+
+// Arcs that are really inconsistent are refused; each block here starts at (1, 1, 0).
+TEST_F(ArcPath, InconsistentArcsAreStillRefused) {
+  Start(2000.0f);  // the tolerance: 40 counts, 0.02
+  ASSERT_EQ(Refused({"G0 X1 Y1 Z0", "F60"}, 1), std::vector<int>{});
+  const struct {
+    const char* block;
+    int result;
+  } cases[] = {
+      {"G2 X1.23 Y1 I0.1 J0", -3},         // the end 0.03 farther from the centre than the start
+      {"G2 X1.21 Y1 I0.1 J0", 0},          // 0.01: a slight spiral, run
+      {"G2 X2 Y1 R0.45", -3},              // R too small for the chord of 1
+      {"G2 X2 Y1 R0.49", 0},               // short by a rounding: a half circle
+      {"G2 X1 Y1 R0.1", -3},               // R with ends that meet
+      {"G2 X1.2 Y1 I0.1 J0 K0.05", -3},    // a centre off the plane
+      {"G3 X1.2 Y1 I0 J0", -3},            // no radius
+      {"G3 X1.002 Y1 I0.001 J0 K0.03", -3},  // a small arc's centre off the plane
+      {"G2 X1.2 Y1 Z-0.1 I0.1 J0", 0},     // a helix
+  };
+  for (const auto& c : cases) {
+    std::copy_n(std::array<float, 3>{1, 1, 0}.begin(), 3, session->interp.target);
+    EXPECT_EQ(ExecuteBlock(*session, c.block, 0), c.result) << c.block;
+    FinishMotion();
+    if (c.result == 0) {
+      ASSERT_EQ(Refused({"G0 X1 Y1 Z0"}, 0), std::vector<int>{});
+    }
+  }
+}
+
+}  // namespace

@@ -61,7 +61,7 @@ struct Outcome {
   QJsonObject json;
 };
 
-std::string ReadAll(const std::string& path) {
+inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path);
   std::stringstream s;
   s << in.rdbuf();
@@ -107,6 +107,7 @@ class Firmware : public testing::Test {
     ASSERT_EQ(qemu_.Start(elf, dir_.path().toStdString()), "");
     ticksAt_ = SymbolAddress(elf, "servo_ticks");
     ASSERT_NE(ticksAt_, 0u);
+    statusAt_ = SymbolAddress(elf, "axis_status");  // the emulated controller's only
     ASSERT_GE(qemu_.OpenLine(), 0);
     ASSERT_NE(qemu_.Monitor("cont"), "");
     // QEMU notices the opened terminal within about a second; frames before that are lost.
@@ -138,7 +139,8 @@ class Firmware : public testing::Test {
     ASSERT_GE(Ticks(), until);
   }
 
-  // A NoOp to `addr` on the test's own line: the status in the reply.
+  // A NoOp to `addr` on the test's own line: the status in the reply. Only while no console
+  // runs: the line's replies go to whoever reads first.
   struct Status {
     bool valid = false;
     uint8_t stat = 0, aux = 0;
@@ -222,11 +224,12 @@ class Firmware : public testing::Test {
     }
   }
 
-  // Waits until axis X is in path mode, as the console's own exchanges show it.
+  // Waits until axis X is in path mode. Read from the controller's memory: a question on the
+  // line would take replies meant for the console that shares it.
   void WaitForPath() {
-    for (int i = 0; i < 300; ++i) {
-      const Status s = Ask(1);
-      if (s.valid && (s.aux & 0x40)) return;
+    for (int i = 0; i < 600; ++i) {
+      const long long status = qemu_.ReadWord(statusAt_);
+      if (status >= 0 && (status & 0x4000)) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     FAIL() << "no path started";
@@ -252,7 +255,7 @@ class Firmware : public testing::Test {
 
   QTemporaryDir dir_;
   QemuMachine qemu_;
-  uint32_t ticksAt_ = 0;
+  uint32_t ticksAt_ = 0, statusAt_ = 0;
   int seq_ = 0;
   pid_t console_ = -1;
 };

@@ -9,9 +9,22 @@
 #include "controller/stm32/tick_timer.h"
 #include "controller/stm32/usart_line.h"
 
+// Each axis's status and auxiliary status bytes (stat | aux << 8) after the latest tick, for
+// the emulator tests, which read them from memory without a word on the line.
+extern "C" {
+volatile uint32_t axis_status[3] = {};
+}
+
 namespace {
 ctl::SimPlant g_plant;
 ctl::Node g_node;
+
+void ShowStatus(uint32_t) {
+  for (int i = 0; i < 3; ++i) {
+    const ctl::Status s = g_node.status(i);
+    axis_status[i] = s.stat | static_cast<uint32_t>(s.aux) << 8;
+  }
+}
 }  // namespace
 
 int main() {
@@ -24,5 +37,5 @@ int main() {
   g_node.begin(config, g_plant);
   stm32::StartLine(sysclk, 115200, nullptr);
   stm32::StartTickTimer(sysclk, nullptr);
-  for (;;) board::RunPass(g_node, nullptr);
+  for (;;) board::RunPass(g_node, ShowStatus);
 }

@@ -3,6 +3,7 @@
 // controller. Every byte received is sent back, except 't', which is answered with
 // "T<ticks>\n", the servo ticks counted since start. The LED blinks once a second.
 #include "controller/boards/board.h"
+#include "controller/boards/decimal.h"
 #include "controller/stm32/tick_timer.h"
 #include "controller/stm32/usart_line.h"
 
@@ -11,18 +12,11 @@ namespace {
 constexpr uint32_t kTicksPerBlink = 977;  // half a second
 
 void SendTicks(uint32_t ticks) {
-  uint8_t text[12];
-  int n = 0;
-  do {
-    text[n++] = static_cast<uint8_t>('0' + ticks % 10);
-    ticks /= 10;
-  } while (ticks);
-  uint8_t line[14];
-  int size = 0;
-  line[size++] = 'T';
-  while (n) line[size++] = text[--n];
-  line[size++] = '\n';
-  stm32::WriteBytes(line, size);
+  char line[24];
+  line[0] = 'T';
+  const int size = 1 + board::Decimal(ticks, line + 1);
+  line[size] = '\n';
+  stm32::WriteBytes(reinterpret_cast<const uint8_t*>(line), size + 1);
 }
 
 bool Busy() { return stm32::ByteWaiting() || !stm32::LineIdle(); }

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "controller/boards/board.h"
+#include "controller/boards/decimal.h"
 #include "controller/boards/tick_scenario.h"
 #include "controller/stm32/regs.h"
 #include "controller/stm32/usart_line.h"
@@ -39,15 +40,8 @@ void Put(const char* text) {
 }
 
 void PutNumber(uint64_t v) {
-  char digits[24];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v);
   char text[24];
-  for (int i = 0; i < n; ++i) text[i] = digits[n - 1 - i];
-  text[n] = 0;
+  text[board::Decimal(v, text)] = 0;
   Put(text);
 }
 

@@ -3,7 +3,6 @@
 // lines are not indexed, except that line 0 always starts at offset 0.
 #include "gcode/program_buffer.h"
 
-#include <sys/mman.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -19,37 +18,15 @@ namespace {
 
 constexpr size_t kLineStartBytes = sizeof(int32_t) * ProgramBuffer::kMaxLines;
 constexpr size_t kAreaBytes = kLineStartBytes + ProgramBuffer::kTextSize;
-constexpr size_t kHugePage = size_t{2} << 20;
-constexpr size_t kMappedBytes = (kAreaBytes + kHugePage - 1) / kHugePage * kHugePage;
 
-// Fresh memory is paid for page by page when first touched, and on a virtual machine a
-// fault costs some 10 us per 4 KB page: a 2.5 MB program would take longer to fault in
-// than to parse. So both areas share one block aligned to 2 MB, which the kernel may back
-// with huge pages (a large program then costs two faults instead of 700). Builds with
-// AddressSanitizer keep heap memory, whose bounds it checks.
-void* AllocateAreas() {
-#if defined(__SANITIZE_ADDRESS__)
-  return ::operator new(kAreaBytes);
-#else
-  void* block = mmap(nullptr, kMappedBytes + kHugePage, PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (block == MAP_FAILED) throw std::bad_alloc();
-  const auto start = reinterpret_cast<uintptr_t>(block);
-  const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (aligned > start) munmap(block, aligned - start);  // the unaligned head and tail
-  munmap(reinterpret_cast<void*>(aligned + kMappedBytes), start + kHugePage - aligned);
-  madvise(reinterpret_cast<void*>(aligned), kMappedBytes, MADV_HUGEPAGE);  // a hint only
-  return reinterpret_cast<void*>(aligned);
-#endif
-}
+// One block for both areas, large enough to be mapped on its own: its pages cost nothing
+// until a program touches them. No huge pages are asked for: with the kernel's usual
+// setting a fault in such a region reclaims and compacts memory until a huge page is free,
+// a wait without bound on a busy machine, while the 700 small faults of a 2.4 MB program
+// cost about 0.6 ms.
+void* AllocateAreas() { return ::operator new(kAreaBytes); }
 
-void ReleaseAreas(void* area) {
-#if defined(__SANITIZE_ADDRESS__)
-  ::operator delete(area);
-#else
-  munmap(area, kMappedBytes);
-#endif
-}
+void ReleaseAreas(void* area) { ::operator delete(area); }
 
 }  // namespace
 

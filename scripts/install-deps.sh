@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, whatever the build and the tests need that is not there yet.
+# Installs, on Debian 12, whatever the build and the tests need that is not there yet;
+# with the argument "fuzz", what the fuzz targets need (fuzz/run.sh) instead.
 # When another install holds the package manager's locks, waits for it (up to 10 minutes)
 # instead of failing.
 set -euo pipefail
@@ -7,6 +8,7 @@ packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmar
           qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core
           dpkg-dev file
           gcc-arm-none-eabi libnewlib-arm-none-eabi libstdc++-arm-none-eabi-newlib qemu-system-arm)
+[ "${1:-}" = fuzz ] && packages=(clang-14 libclang-rt-14-dev)
 lock_wait_seconds=600
 retry_seconds=5
 

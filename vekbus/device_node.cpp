@@ -34,24 +34,27 @@ bool DeviceNode::handle(const Frame& f, uint16_t crc, Frame& reply) {
   Slot& s = slots_[slot];
   if (s.haveLast && s.lastSeq == f.seq && s.lastCrc == crc) {
     ++repeats_;
-    reply = s.lastReply;  // answered before: the reply was lost, the command is not run again
-    return true;
+    reply = s.lastReply;  // the reply was lost: sent again, the command is not run again
+    return s.answered;
   }
   Outcome outcome = Outcome::RefusedBadFrame;
+  bool answered = true;  // all but a start of this controller alone without a leader
   if (decoded && r.op == Op::StartPathMode) {
     const uint8_t leader = static_cast<uint8_t>(r.args[0]);
     r.args[0] = leader == f.addr ? simAddr : 0;
     if (leader == f.addr || leader == 0) outcome = execute(slot, r, 0);
+    answered = leader != 0;
   } else if (decoded) {
     outcome = execute(slot, r, firstPoint);
   }
   SimController* c = network_.controller(simAddr);
   reply = EncodeReply(f.addr, f.seq, f.cmd, c ? c->snapshot() : Reply{}, outcome);
   s.haveLast = true;
+  s.answered = answered;
   s.lastSeq = f.seq;
   s.lastCrc = crc;
   s.lastReply = reply;
-  return !(r.op == Op::StartPathMode && r.args[0] == 0);
+  return answered;
 }
 
 // Group start: every controller starts its path; the leader (if any) answers. A repeat of

@@ -37,6 +37,7 @@ class DeviceNode {
  private:
   struct Slot {
     bool haveLast = false;
+    bool answered = false;  // whether the last request's reply went out
     uint8_t lastSeq = 0;
     uint16_t lastCrc = 0;
     Frame lastReply;

@@ -3,6 +3,9 @@
 // stops an axis that hears nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "vekbus/device_node.h"
 #include "vekbus/sim_network.h"
 #include "vekbus/vekbus.h"
@@ -73,6 +76,45 @@ TEST_F(DeviceNodeTest, ARepeatedRequestIsAnsweredButNotRunAgain) {
   EXPECT_EQ(Send(Op::NoOp, 7, {}, 1), -1);
   EXPECT_EQ(Send(Op::NoOp, 6, {}, 4), 0);
   EXPECT_EQ(node_.executed(), executed + 2);
+}
+
+// A controller answers every frame for its address, a damaged command with outcome 3,
+// except a start of its own path without a leader; a repeat is answered (or not) alike.
+TEST_F(DeviceNodeTest, RepeatsAreAnsweredAsTheFirstSending) {
+  struct Case {
+    const char* what;
+    uint8_t cmd;
+    std::vector<uint8_t> payload;
+    int outcome;  // -1: no reply
+  };
+  const Case cases[] = {
+      {"start with a 2-byte payload", 13, {5, 0}, 3},
+      {"start with no payload", 13, {}, 3},
+      {"start of this controller alone, no leader", 13, {0}, -1},
+      {"start of this controller, it leads", 13, {5}, 0},
+      {"start led by another controller", 13, {6}, 3},
+      {"unknown command", 14, {1, 0, 0, 0, 0}, 3},
+  };
+  uint8_t seq = 40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Frame f;
+    f.addr = 5;
+    f.seq = ++seq;
+    f.cmd = c.cmd;
+    f.len = static_cast<uint8_t>(c.payload.size());
+    std::copy(c.payload.begin(), c.payload.end(), f.payload);
+    uint8_t bytes[kMaxFrameBytes];
+    const uint16_t crc = Crc16(bytes + 1, static_cast<size_t>(EncodeFrame(f, bytes) - 3));
+    for (int sending = 0; sending < 2; ++sending) {
+      Frame reply;
+      const bool answered = node_.handle(f, crc, reply);
+      ASSERT_EQ(answered, c.outcome >= 0) << "sending " << sending;
+      if (answered) {
+        EXPECT_EQ(reply.payload[9], c.outcome) << "sending " << sending;
+      }
+    }
+  }
 }
 
 TEST_F(DeviceNodeTest, PathBatchesAreTakenOnceAndInOrder) {

@@ -1,13 +1,18 @@
-// Serial line figures against vekbus-emu over a pseudo-terminal (wall clock, 115200 baud):
+// Serial line figures against vekbus-emu on a pseudo-terminal paced as the wire at 115200
+// baud would be (10 bits a byte, one way at a time, each reply 2 ms after its request):
 //  - exchanges per second (no-ops, and full path batches of 7 points);
-//  - the bus time of one supervisor tick while a path streams, at 30, 60 and 120 points per
-//    second (bufsize 30), as a fraction of the tick interval: the rest is the user
-//    interface's.
+//  - the bus time of the console's supervisor ticks while a path streams, at 30, 60 and 120
+//    points per second: the first tick of the path, the mean and the worst, each as a share
+//    of the tick interval (the rest of the tick is the user interface's), and the path
+//    buffers that ran dry before the path's end.
+//   bench_serial [--bufsize N] [--turnaround-ms T] [--unpaced]
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,6 +33,11 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 class QuietView : public ConsoleView {
  public:
   Answer AskYesNoCancel(const char*) override { return Answer::No; }
+};
+
+struct BenchOptions {
+  int bufsize = 30;
+  std::vector<std::string> emu{"--baud", "115200"};
 };
 
 void Exchanges(const std::string& link) {
@@ -57,9 +67,16 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-void SupervisorTick(const std::string& dir, const std::string& link, int pfreq) {
+// Bus time of each supervisor tick while a path streams (motionState 1), in seconds.
+struct TickTimes {
+  double interval = 0;
+  std::vector<double> streaming;
+};
+
+// Runs a 4 in line at 1 in/s through the console's manual line, ticking as PathTimer would.
+bool StreamOneLine(const std::string& dir, const std::string& link, int pfreq, int bufsize, TickTimes& t) {
   std::ofstream(dir + "/tando.ini") << ReadAll(TANDO_MACHINE_DIR "/tando.ini") << "\npfreq: " << pfreq
-                                    << "\ncomport: " << link << "\n";
+                                    << "\nbufsize: " << bufsize << "\ncomport: " << link << "\n";
   std::ofstream(dir + "/tando.tll") << ReadAll(TANDO_MACHINE_DIR "/tando.tll");
   QuietView view;
   Console console(&view, dir);
@@ -67,47 +84,76 @@ void SupervisorTick(const std::string& dir, const std::string& link, int pfreq) 
   console.StartupTimerTimer();
   if (!console.controls().PathTimer.enabled) {
     std::printf("%3d points/s: start-up failed (%s)\n", pfreq, VekLastError());
-    return;
+    return false;
   }
   console.AllOnButtonClick();
   console.PathTimerTimer();  // the supervisor enables the controls
-  const double interval = console.controls().PathTimer.intervalMs / 1000.0;
-  // 2 in at 1 in/s, away from where the last run left X.
-  console.SetImmediateEditText(pfreq == 60 ? "G01 X0 F60" : "G01 X2 F60");
+  t.interval = console.controls().PathTimer.intervalMs / 1000.0;
+  console.SetImmediateEditText("G01 X4 F60");
   console.ExecuteButtonClick();
-  std::vector<double> busy;
   bool streamed = false;
   auto next = Clock::now();
-  for (int tick = 0; tick < 200; ++tick) {
+  for (int tick = 0; tick < 1000; ++tick) {
     const int state = console.session().run.motionState;
     const auto start = Clock::now();
     console.PathTimerTimer();
     const double took = Since(start);
     if (state == 1) {
-      busy.push_back(took);
+      t.streaming.push_back(took);
       streamed = true;
     } else if (streamed && state == 0) {
       break;
     }
-    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(interval));
+    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t.interval));
     std::this_thread::sleep_until(next);
   }
   console.FormClose();
-  if (busy.empty()) {
-    std::printf("%3d points/s: no streaming tick seen\n", pfreq);
+  return !t.streaming.empty();
+}
+
+void SupervisorTicks(const std::string& dir, int pfreq, const BenchOptions& o) {
+  EmuProcess emu;
+  if (!emu.Start(dir, o.emu)) {
+    std::printf("%3d points/s: vekbus-emu did not start\n", pfreq);
     return;
   }
-  double sum = 0, worst = 0;
-  for (double b : busy) sum += b, worst = std::max(worst, b);
-  const double mean = sum / busy.size();
-  std::printf("%3d points/s: tick %3.0f ms, bus time mean %5.1f ms (%4.1f%%), worst %5.1f ms (%4.1f%%), %zu ticks\n",
-              pfreq, interval * 1000, mean * 1000, 100 * mean / interval, worst * 1000, 100 * worst / interval,
-              busy.size());
+  TickTimes t;
+  const bool ok = StreamOneLine(dir, emu.link(), pfreq, o.bufsize, t);
+  emu.Stop();
+  if (!ok) return;
+  const std::vector<double>& b = t.streaming;
+  double sum = 0;
+  for (double x : b) sum += x;
+  const double mean = sum / b.size(), worst = *std::max_element(b.begin(), b.end());
+  auto share = [&t](double x) { return 100 * x / t.interval; };
+  std::printf("%3d points/s, bufsize %d: tick %3.0f ms; bus time first %5.1f ms (%3.0f%%), mean %5.1f ms (%3.0f%%), "
+              "worst %5.1f ms (%3.0f%%); %zu ticks; underruns %ld\n",
+              pfreq, o.bufsize, t.interval * 1000, b[0] * 1000, share(b[0]), mean * 1000, share(mean), worst * 1000,
+              share(worst), b.size(), emu.Count("underruns"));
+}
+
+bool ParseOptions(int argc, char** argv, BenchOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--unpaced") {
+      o.emu.clear();
+    } else if (arg == "--bufsize" && i + 1 < argc) {
+      o.bufsize = std::atoi(argv[++i]);
+    } else if (arg == "--turnaround-ms" && i + 1 < argc) {
+      o.emu.insert(o.emu.end(), {"--turnaround-ms", argv[++i]});
+    } else {
+      std::fprintf(stderr, "usage: bench_serial [--bufsize N] [--turnaround-ms T] [--unpaced]\n");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  BenchOptions options;
+  if (!ParseOptions(argc, argv, options)) return 2;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   ErrorPrinting(0);
   char pattern[] = "/tmp/bench-serial-XXXXXX";
@@ -115,13 +161,13 @@ int main() {
   const std::string dir = pattern;
   {
     EmuProcess emu;
-    if (!emu.Start(dir)) {
+    if (!emu.Start(dir, options.emu)) {
       std::printf("vekbus-emu did not start\n");
       return 1;
     }
     Exchanges(emu.link());
-    for (int pfreq : {30, 60, 120}) SupervisorTick(dir, emu.link(), pfreq);
   }
+  for (int pfreq : {30, 60, 120}) SupervisorTicks(dir, pfreq, options);
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -173,6 +173,32 @@ TEST_F(SerialTest, LateRepliesAreWaitedForOrGivenUp) {
   EXPECT_EQ(std::string(VekLastError()), "no controller answered on " + emu_.link());
 }
 
+// Paced as a wire: an exchange takes at least its bytes' time both ways and the turnaround
+// (a lower bound only; a busy machine makes it longer, never shorter).
+TEST_F(SerialTest, PacedLineTakesTheWiresTime) {
+  StartEmu({"--baud", "38400", "--turnaround-ms", "2"});
+  ASSERT_EQ(VekInit(emu_.link().c_str(), 115200), 3) << VekLastError();
+  const double byteSeconds = 10.0 / 38400;
+  struct Case {
+    const char* what;
+    std::function<int()> call;
+    int bytes;  // request and reply frames
+  };
+  const int32_t pts[7] = {1, 2, 3, 4, 5, 6, 7};
+  const Case cases[] = {
+      {"no-op", [] { return VekNoOp(1); }, 8 + 18},
+      {"batch of 7", [&pts] { return ServoAddPathpoints(2, 7, pts, 30); }, 8 + 7 + 28 + 18},
+  };
+  ASSERT_EQ(ServoInitPath(2), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto start = Clock::now();
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(c.call(), 1);
+    EXPECT_GE(Since(start), 10 * (c.bytes * byteSeconds + 0.002));
+  }
+  EXPECT_EQ(ServoGetNPoints(2), 70);
+}
+
 TEST_F(SerialTest, GarbageBeforeRepliesIsPassedOver) {
   StartEmu({"--noise", "0.7", "--seed", "3"});
   ASSERT_EQ(VekInit(emu_.link().c_str(), 115200), 3) << VekLastError();

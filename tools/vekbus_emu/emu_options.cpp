@@ -34,6 +34,11 @@ const char* EmuUsage() {
          "  --noise P          send a burst of random bytes before a reply with probability P\n"
          "  --seed N           seed of the fault choices (default 1)\n"
          "  --delay-ms N       wait N ms more before each reply\n"
+         "  --baud N           the line's rate (default 115200); a pseudo-terminal then\n"
+         "                     takes the wire's time: 10 bits a byte, one way at a time,\n"
+         "                     each reply after the turnaround\n"
+         "  --turnaround-ms T  with --baud: from a request's last byte to its reply\n"
+         "                     (default 2, the most a controller may take)\n"
          "  --unplug-after S   vanish S seconds after the first frame\n"
          "  --trace            print every frame on standard error\n";
 }
@@ -84,6 +89,11 @@ bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::stri
     } else if (arg == "--delay-ms") {
       if (!number(v, 0, 60000)) return false;
       o.delayMs = static_cast<int>(v);
+    } else if (arg == "--baud") {
+      if (!number(v, 300, 4000000)) return false;
+      o.baud = static_cast<unsigned>(v);
+    } else if (arg == "--turnaround-ms") {
+      if (!number(o.turnaroundMs, 0, 1000)) return false;
     } else if (arg == "--unplug-after") {
       if (!number(o.unplugAfter, 0, 1e6)) return false;
     } else if (arg == "--trace") {

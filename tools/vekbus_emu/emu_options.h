@@ -14,6 +14,8 @@ struct EmuOptions {
   double noise = 0;         // probability of a burst of random bytes before a reply
   unsigned seed = 1;
   int delayMs = 0;          // extra wait before each reply
+  unsigned baud = 0;        // line rate; 0: 115200, and a pseudo-terminal is not paced
+  double turnaroundMs = 2;  // paced line: from a request's last byte to its reply
   double unplugAfter = -1;  // seconds after the first frame at which the device vanishes
   bool trace = false;       // every frame on standard error
   bool help = false;

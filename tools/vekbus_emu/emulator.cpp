@@ -1,8 +1,12 @@
 // vekbus-emu's line handling and faults around vekbus's device node.
 //
-//   line ──bytes──> FrameParser ──frame──> [drop | corrupt] ──> DeviceNode ──reply──>
-//   [delay] [drop | corrupt] ──bytes──> line
+//   line ──bytes──> [wire time] ──> FrameParser ──frame──> [drop | corrupt] ──> DeviceNode
+//   ──reply──> [turnaround, delay] [drop | corrupt] ──bytes──> [wire time] ──> line
+//
+// The wire time is the pacer's (nothing unless --baud paces a pseudo-terminal).
 #include "tools/vekbus_emu/emulator.h"
+
+#include <time.h>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,15 +14,18 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "config/machine_config.h"
 #include "config/simulated_machine.h"
+#include "tools/vekbus_emu/line_pacer.h"
 #include "vekbus/device_node.h"
 #include "vekbus/frame.h"
 #include "vekbus/serial_line.h"
@@ -26,7 +33,7 @@
 
 namespace {
 
-constexpr unsigned kBaud = 115200;
+constexpr unsigned kDefaultBaud = 115200;
 constexpr double kWatchdogSeconds = 2.0;
 constexpr int kPollMs = 5;  // the model and the watchdog run at least this often
 
@@ -39,22 +46,25 @@ struct Line {
   std::string link;  // symbolic link to remove at the end
 };
 
+unsigned LineBaud(const EmuOptions& o) { return o.baud ? o.baud : kDefaultBaud; }
+
+// The pseudo-terminal's own rate means nothing: the pacer gives it the wire's time.
 bool OpenLink(const std::string& path, Line& line) {
   line.fd = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (line.fd < 0 || grantpt(line.fd) != 0 || unlockpt(line.fd) != 0) return false;
   const char* name = ptsname(line.fd);
   if (!name) return false;
   line.slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (line.slave < 0 || !vekbus::MakeRawLine(line.slave, kBaud)) return false;
+  if (line.slave < 0 || !vekbus::MakeRawLine(line.slave, kDefaultBaud)) return false;
   unlink(path.c_str());  // a link left by an earlier run
   if (symlink(name, path.c_str()) != 0) return false;
   line.link = path;
   return fcntl(line.fd, F_SETFL, O_NONBLOCK) == 0;
 }
 
-bool OpenDevice(const std::string& path, Line& line) {
+bool OpenDevice(const std::string& path, unsigned baud, Line& line) {
   line.fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  return line.fd >= 0 && vekbus::MakeRawLine(line.fd, kBaud);
+  return line.fd >= 0 && vekbus::MakeRawLine(line.fd, baud);
 }
 
 void CloseLine(Line& line) {
@@ -88,38 +98,59 @@ bool SetUpMachine(const EmuOptions& o, vekbus::SimConfig& sim, uint8_t wire[3], 
   return true;
 }
 
+using Clock = std::chrono::steady_clock;
+
 class Emulator {
  public:
-  Emulator(const EmuOptions& o, vekbus::SimNetwork& network, const uint8_t* wire)
-      : o_(o), network_(network), node_(network, wire, 3), rng_(o.seed) {}
+  // paced: the line is a pseudo-terminal that must take the wire's time (--baud).
+  Emulator(const EmuOptions& o, vekbus::SimNetwork& network, const uint8_t* wire, bool paced)
+      : o_(o),
+        network_(network),
+        node_(network, wire, 3),
+        rng_(o.seed),
+        pacer_(paced ? LineBaud(o) : 0),
+        turnaround_(paced ? std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double, std::milli>(o.turnaroundMs))
+                          : Clock::duration::zero()) {}
 
   int run(Line& line) {
     line_ = &line;
     uint8_t buf[256];
     while (!g_stop) {
       pollfd p{line.fd, POLLIN, 0};
-      const int n = poll(&p, 1, pendingCount_ > 0 ? 1 : kPollMs);
+      const int n = waitLine(p);
       network_.time();  // the machine (and its watchdog) up to now
-      answerDue();
+      const Clock::time_point now = Clock::now();
+      answerDue(now);
       if (unplugDue()) {
         std::fprintf(stderr, "vekbus-emu: unplugged\n");
         CloseLine(line);
         return 0;
       }
       if (n < 0 && errno != EINTR) break;
-      if (n <= 0 || !(p.revents & POLLIN)) continue;
-      const ssize_t got = read(line.fd, buf, sizeof buf);
-      if (got <= 0) continue;  // no console on the line just now
-      for (ssize_t i = 0; i < got; ++i) receive(buf[i]);
+      if (n > 0 && (p.revents & POLLIN) && pacer_.receiveRoom() > 0) {
+        const ssize_t got = read(line.fd, buf, std::min<size_t>(sizeof buf, pacer_.receiveRoom()));
+        if (got > 0) pacer_.received(buf, static_cast<int>(got), now);  // else no console just now
+      }
+      uint8_t byte;
+      Clock::time_point arrived;
+      while (pacer_.nextArrived(now, byte, arrived)) receive(byte, arrived);
+      answerDue(now);
+      writeDue(now);
     }
     return 0;
   }
 
   void report() const {
+    int underruns = 0;  // path buffers that ran dry before a path's last point
+    for (uint8_t addr = 1; addr <= 3; ++addr) {
+      if (vekbus::SimController* c = network_.controller(addr)) underruns += c->view().underruns;
+    }
     std::fprintf(stderr,
                  "vekbus-emu: frames received %ld, executed %ld, repeats answered %ld, "
-                 "points received %ld, points accepted %ld\n",
-                 framesIn_, node_.executed(), node_.repeats(), node_.pointsReceived(), node_.pointsAccepted());
+                 "points received %ld, points accepted %ld, underruns %d\n",
+                 framesIn_, node_.executed(), node_.repeats(), node_.pointsReceived(), node_.pointsAccepted(),
+                 underruns);
   }
 
  private:
@@ -131,7 +162,20 @@ class Emulator {
     return since.count() >= o_.unplugAfter;
   }
 
-  void receive(uint8_t byte) {
+  // Waits for bytes from the line, but no longer than until the next paced byte or delayed
+  // reply is due, and at most kPollMs.
+  int waitLine(pollfd& p) const {
+    Clock::time_point until = Clock::now() + std::chrono::milliseconds(kPollMs);
+    until = std::min(until, pacer_.nextDue());
+    for (int i = 0; i < pendingCount_; ++i) until = std::min(until, pending_[i].due);
+    const auto left = std::max(Clock::duration::zero(), until - Clock::now());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    const timespec timeout{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return ppoll(&p, 1, &timeout, nullptr);
+  }
+
+  // A byte whose last bit came in at `arrived`.
+  void receive(uint8_t byte, Clock::time_point arrived) {
     if (!parser_.push(byte)) return;
     const vekbus::Frame f = parser_.frame();
     const uint16_t crc = parser_.crc();
@@ -153,46 +197,45 @@ class Emulator {
     trace("in ", f, "");
     vekbus::Frame reply;
     if (!node_.handle(f, crc, reply)) return;
-    if (o_.delayMs > 0) {  // answered later; the line is read on meanwhile
-      if (pendingCount_ < kMaxPending) {
-        pending_[pendingCount_++] = {std::chrono::steady_clock::now() + std::chrono::milliseconds(o_.delayMs), reply};
-      }
+    const Clock::time_point due = arrived + turnaround_ + std::chrono::milliseconds(o_.delayMs);
+    if (due > arrived) {  // answered later; the line is read on meanwhile
+      if (pendingCount_ < kMaxPending) pending_[pendingCount_++] = {due, reply};
       return;
     }
-    answer(reply);
+    answer(reply, arrived);
   }
 
   // Delayed replies whose time has come.
-  void answerDue() {
-    const auto now = std::chrono::steady_clock::now();
+  void answerDue(Clock::time_point now) {
     int kept = 0;
     for (int i = 0; i < pendingCount_; ++i) {
-      if (pending_[i].due <= now) answer(pending_[i].reply);
+      if (pending_[i].due <= now) answer(pending_[i].reply, pending_[i].due);
       else pending_[kept++] = pending_[i];
     }
     pendingCount_ = kept;
   }
 
-  void answer(const vekbus::Frame& reply) {
-    if (chance(o_.noise)) sendNoise();
+  // The reply goes on the line at `at` (or once the line is free).
+  void answer(const vekbus::Frame& reply, Clock::time_point at) {
+    if (chance(o_.noise)) sendNoise(at);
     if (chance(o_.drop)) return trace("out", reply, "lost");
     uint8_t bytes[vekbus::kMaxFrameBytes];
     const int size = vekbus::EncodeFrame(reply, bytes);
     const bool damaged = chance(o_.corrupt);
     if (damaged) alter(bytes, size);
     trace("out", reply, damaged ? "corrupted" : "");
-    send(bytes, size);
+    pacer_.send(bytes, size, at);  // a line that takes nothing more loses it
   }
 
   // 1 to 40 random bytes, sync bytes included, as a noisy line or a babbling device makes.
-  void sendNoise() {
+  void sendNoise(Clock::time_point at) {
     uint8_t bytes[40];
     const int size = std::uniform_int_distribution<int>(1, 40)(rng_);
     for (int i = 0; i < size; ++i) {
       bytes[i] = chance(0.2) ? vekbus::kFrameSync : static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng_));
     }
     if (o_.trace) std::fprintf(stderr, "out noise, %d bytes\n", size);
-    send(bytes, size);
+    pacer_.send(bytes, size, at);
   }
 
   void alter(uint8_t* bytes, int size) {
@@ -200,16 +243,20 @@ class Emulator {
     bytes[at] ^= static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 255)(rng_));
   }
 
-  void send(const uint8_t* bytes, int size) {
-    const vekbus::Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
-    int done = 0;
-    while (done < size && std::chrono::steady_clock::now() < deadline) {
-      const ssize_t n = write(line_->fd, bytes + done, static_cast<size_t>(size - done));
-      if (n > 0) done += static_cast<int>(n);
-      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
-      else {
-        pollfd p{line_->fd, POLLOUT, 0};
-        poll(&p, 1, 5);
+  // Writes the bytes whose time has come. A console that reads nothing leaves them queued
+  // (up to the pacer's room); a line that fails loses them.
+  void writeDue(Clock::time_point now) {
+    const uint8_t* data = nullptr;
+    for (int n; (n = pacer_.dueToSend(now, data)) > 0;) {
+      const ssize_t done = write(line_->fd, data, static_cast<size_t>(n));
+      if (done > 0) {
+        pacer_.sent(static_cast<int>(done));
+      } else if (done < 0 && errno == EINTR) {
+        continue;
+      } else if (done < 0 && errno != EAGAIN) {
+        pacer_.sent(n);
+      } else {
+        return;  // full: again on the next turn
       }
     }
   }
@@ -224,7 +271,7 @@ class Emulator {
   }
 
   struct Pending {
-    std::chrono::steady_clock::time_point due;
+    Clock::time_point due;
     vekbus::Frame reply;
   };
   static constexpr int kMaxPending = 64;
@@ -236,6 +283,8 @@ class Emulator {
   vekbus::DeviceNode node_;
   vekbus::FrameParser parser_;
   std::mt19937 rng_;
+  LinePacer pacer_;
+  Clock::duration turnaround_;
   Line* line_ = nullptr;
   bool heardAny_ = false;
   std::chrono::steady_clock::time_point firstFrame_;
@@ -254,7 +303,8 @@ int RunEmulator(const EmuOptions& o) {
   }
   Line line;
   const std::string& path = o.link.empty() ? o.device : o.link;
-  if (!(o.link.empty() ? OpenDevice(o.device, line) : OpenLink(o.link, line))) {
+  const unsigned baud = LineBaud(o);
+  if (!(o.link.empty() ? OpenDevice(o.device, baud, line) : OpenLink(o.link, line))) {
     std::fprintf(stderr, "vekbus-emu: %s: %s\n", path.c_str(), std::strerror(errno));
     CloseLine(line);
     return 2;
@@ -266,11 +316,12 @@ int RunEmulator(const EmuOptions& o) {
   signal(SIGPIPE, SIG_IGN);
 
   vekbus::SimNetwork network;
-  network.open(sim, kBaud);
-  Emulator emulator(o, network, wire);
+  network.open(sim, baud);
+  // A serial device's own hardware takes the wire's time; a pseudo-terminal is paced here.
+  auto emulator = std::make_unique<Emulator>(o, network, wire, o.baud != 0 && !o.link.empty());
   std::fprintf(stderr, "vekbus-emu: serving controllers %u, %u, %u on %s\n", wire[0], wire[1], wire[2], path.c_str());
-  const int status = emulator.run(line);
-  emulator.report();
+  const int status = emulator->run(line);
+  emulator->report();
   CloseLine(line);
   return status;
 }

@@ -8,6 +8,10 @@
 
 enum Axis { AxisX = 0, AxisY = 1, AxisZ = 2 };
 
+// The length unit the scales count in, from the optional key "units:". Unnamed when the
+// key is absent: programs are then read in whatever unit the machine has.
+enum LengthUnit : uint8_t { kUnitUnnamed = 0, kUnitInch = 1, kUnitMm = 2 };
+
 // Handed to ServoSetGain in this order.
 struct GainGroup {
   int16_t kp, kd, ki, il;
@@ -32,6 +36,7 @@ struct MachineConfig {
   uint8_t xpadv, ypadv, zpadv; // phase advance; 0 = no phasing, servo off with stop byte 2
   uint8_t xpoff, ypoff, zpoff; // phase offset
   uint8_t xiotype, yiotype, ziotype;  // I/O control byte
+  LengthUnit units;            // "units:" (optional): inch or mm
 };
 
 // The fields of one axis, for code that loops over X, Y, Z.
@@ -61,8 +66,9 @@ struct ToolLengthTable {
   float length[20];
 };
 
-// Result 0: all 58 keys read; -1: file cannot be opened ("Could not find TANDO.INI" shown);
-// -2: the file ended, or a value failed to read, before every key was seen.
+// Result 0: all 58 keys read ("units:" may stand among them); -1: file cannot be opened
+// ("Could not find TANDO.INI" shown); -2: the file ended, or a value failed to read, before every key was seen, or "units:"
+// named neither inch nor mm (shown).
 int ReadMachineConfig(MachineConfig& config, const char* path = "tando.ini");
 // Result 0: 20 entries read; -1: cannot be opened ("Could not find TANDO.TLL" shown);
 // -2: fewer than 20 complete entries.

@@ -1,6 +1,6 @@
 // Reader of "tando.ini": 58 keyed values among free words. A key is one exact lower-case
 // token with its colon; its value is what follows. Keys come in any order, a repeated key
-// keeps its last value, and every key must be present.
+// keeps its last value, and every key must be present. "units:" (inch or mm) may be added.
 #include <cstddef>
 #include <cstring>
 
@@ -99,6 +99,22 @@ bool ReadValue(TokenReader& reader, const Key& key, MachineConfig& config) {
   return false;
 }
 
+// The value of "units:"; false, with a message, when it names no unit the console knows.
+bool ReadUnits(TokenReader& reader, MachineConfig& config) {
+  char value[16] = {};
+  bool read = reader.ReadText(value, sizeof value);
+  if (read && std::strcmp(value, "inch") == 0) {
+    config.units = kUnitInch;
+    return true;
+  }
+  if (read && std::strcmp(value, "mm") == 0) {
+    config.units = kUnitMm;
+    return true;
+  }
+  SimpleMsgBox(read ? "TANDO.INI: \"units:\" must be inch or mm" : "TANDO.INI: \"units:\" has no value");
+  return false;
+}
+
 }  // namespace
 
 int ReadMachineConfig(MachineConfig& config, const char* path) {
@@ -112,6 +128,10 @@ int ReadMachineConfig(MachineConfig& config, const char* path) {
   TokenReader::Token kind;
   while ((kind = reader.Next(token)) != TokenReader::Token::End) {
     if (kind == TokenReader::Token::Refused) continue;  // too long to be a key
+    if (std::strcmp(token, "units:") == 0) {
+      if (!ReadUnits(reader, config)) return -2;
+      continue;
+    }
     int key = FindKey(token);
     if (key < 0) continue;  // a comment word
     if (!ReadValue(reader, kKeys[key], config)) {

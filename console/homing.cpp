@@ -69,6 +69,12 @@ int Console::HomeMachine() {
     if (allDone) break;
   }
 
+  // Where homing leaves the machine is where G28 returns.
+  for (int axis = 0; axis < kAxes; ++axis) {
+    AxisConfig ax = AxisOf(config, axis);
+    session_.homePosition[axis] =
+        static_cast<float>((static_cast<double>(ServoGetPos(ax.addr)) + ServoGetPError(ax.addr)) / ax.scale);
+  }
   session_.run.homed = 1;
   SetCursor(Cursor::Default);
   session_.run.motionState = 0;

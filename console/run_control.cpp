@@ -60,7 +60,8 @@ void Console::StepButtonClick() {
   // current line at 0. A handed-back block (-1) runs again later, its M code with it.
   if (r == 0) ++program.currentLine;
   if (r < -1) session_.interp.ForgetMotionMode();
-  if (mCode >= 0 && r != -1) PerformMCode(session_, mCode);
+  if (r == -6) Message(session_.interp.refusal);  // a refused construct is named
+  if (mCode >= 0 && r != -1) PerformMCodes(session_);
   if (r == 0 && program.currentLine < program.lineCount) ShowListing(session_, program.currentLine);
   Publish();
 }
@@ -73,7 +74,7 @@ void Console::StopButtonClick() {
 void Console::ResetButtonClick() {
   if (!controls_.ResetButton.enabled) return;
   session_.program.currentLine = 0;
-  session_.interp.ForgetMotionMode();
+  session_.interp.ResetProgramModes();
   ShowListing(session_, 0);
   Publish();
 }
@@ -82,14 +83,15 @@ void Console::ExecuteButtonClick() {
   if (!controls_.ExecuteButton.enabled || !networkOpen()) return;
   ReadMachineIntoInterpreter();
   int r = ExecuteBlock(session_, controls_.ImmediateEdit.text.c_str(), 0);
-  if (r != 0) {
+  // -1: G28's first leg, to the point it names; Execute again goes on home from there.
+  if (r != 0 && r != -1) {
     session_.interp.ForgetMotionMode();
-    Message("Syntax or data error");
+    Message(r == -6 ? session_.interp.refusal : "Syntax or data error");
     return;
   }
   DisableControls();
   int mCode = session_.interp.mCode;
-  if (mCode >= 0) PerformMCode(session_, mCode);
+  if (mCode >= 0 && r == 0) PerformMCodes(session_);
   Publish();
 }
 

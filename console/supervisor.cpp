@@ -233,12 +233,12 @@ void Console::RunProgramPass() {
       interp.pathPending = 0;
       interp.ForgetMotionMode();
       Publish();
-      ReportInterpreterError(r);
+      ReportInterpreterError(session_, r);
       return;
     }
     ++program.currentLine;
     int mCode = interp.mCode;
-    if (mCode >= 0) PerformMCode(session_, mCode);
+    if (mCode >= 0) PerformMCodes(session_);
     if (program.currentLine == program.lineCount) {
       StopProgram();
       return;

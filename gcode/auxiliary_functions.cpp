@@ -1,7 +1,10 @@
 // Auxiliary functions (M codes) and the messages of block errors. The machine drives no
-// spindle and no tool changer: those are requests to the operator, and the run stops
-// before the message shows, so no supervisor tick runs a block while it is open.
+// spindle, coolant or tool changer: those are requests to the operator, all of one block
+// in one message, and the run stops before the message shows, so no supervisor tick runs
+// a block while it is open.
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 
 #include "gcode/interpreter.h"
@@ -9,24 +12,48 @@
 
 namespace {
 
+// The operator's requests of one block, one a line, shown together once the run is stopped.
+class Requests {
+ public:
+  void Add(const char* format, ...) __attribute__((format(printf, 2, 3))) {
+    if (used_ >= sizeof text_ - 1) return;
+    if (used_ > 0) text_[used_++] = '\n';
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text_ + used_, sizeof text_ - used_, format, args);
+    va_end(args);
+    if (n > 0) used_ = std::min(sizeof text_ - 1, used_ + static_cast<size_t>(n));
+  }
+  bool empty() const { return used_ == 0; }
+  const char* text() const { return text_; }
+
+ private:
+  char text_[1024] = {};
+  size_t used_ = 0;
+};
+
 void StopRunAndShow(Session& session, const char* message) {
   session.run.programRunning = 0;
   if (message) SimpleMsgBox(message);
 }
 
-int ChangeTool(Session& session) {
+// M06: the tool of the last T word; false for a tool number outside 1 to 20.
+bool ChangeTool(Session& session, Requests& requests) {
   InterpreterState& s = session.interp;
-  session.run.programRunning = 0;
-  if (s.toolWord < 1 || s.toolWord > 20) {
-    SimpleMsgBox("Invalid tool number");
-    return -3;
-  }
-  char message[40];
-  std::snprintf(message, sizeof message, "Change tool to T%d", s.toolWord);
-  SimpleMsgBox(message);
+  if (s.toolWord < 1 || s.toolWord > 20) return false;
+  requests.Add("Change tool to T%d", s.toolWord);
   s.toolNumber = s.toolWord - 1;
   s.toolDisplayChanged = 1;
-  return 0;
+  return true;
+}
+
+// M03, M04: the spindle speed of the last S word, when one was given.
+void SpindleOn(const InterpreterState& s, const char* direction, Requests& requests) {
+  if (s.spindleSpeedGiven) {
+    requests.Add("Turn on spindle%s at %g rpm", direction, static_cast<double>(s.spindleSpeed));
+  } else {
+    requests.Add("Turn on spindle%s", direction);
+  }
 }
 
 void SetContouring(Session& session, int checked) {
@@ -44,42 +71,83 @@ void SetDwell(Session& session) {
   session.interp.dwellTicks = static_cast<int>(ticks);
 }
 
+// The program's end: the listing back at its first line, the program's modes as at its start.
+void EndProgram(Session& session) {
+  session.run.programRunning = 0;
+  session.program.currentLine = 0;
+  session.interp.ResetProgramModes();
+  ShowListing(session, 0);
+}
+
+// Where a code comes in a block's order: tool change, spindle, coolant, the others (which
+// stop the run when unrecognized), then stop or end.
+int StageOf(int code) {
+  switch (code) {
+    case 6: return 0;
+    case 3: case 4: case 5: return 1;
+    case 7: case 8: case 9: return 2;
+    case 0: case 1: case 2: case 30: return 4;
+    default: return 3;
+  }
+}
+
+int Perform(Session& session, const int* codes, int count) {
+  Requests requests;
+  bool stop = false, end = false;
+  for (int stage = 0; stage <= 4; ++stage) {
+    for (int i = 0; i < count; ++i) {
+      const int code = codes[i];
+      if (StageOf(code) != stage) continue;
+      switch (code) {
+        case 6:
+          if (!ChangeTool(session, requests)) {
+            StopRunAndShow(session, "Invalid tool number");
+            return -3;
+          }
+          break;
+        case 3: SpindleOn(session.interp, "", requests); break;
+        case 4: SpindleOn(session.interp, " counter-clockwise", requests); break;
+        case 5: requests.Add("Turn off spindle"); break;
+        case 7: requests.Add("Turn on mist coolant"); break;
+        case 8: requests.Add("Turn on flood coolant"); break;
+        case 9: requests.Add("Turn off coolant"); break;
+        case 21: SetContouring(session, 1); break;
+        case 22: SetContouring(session, 0); break;
+        case 95: SetDwell(session); break;
+        case 0: case 1: stop = true; break;  // M1: the optional stop, switched on
+        case 2: case 30: end = true; break;
+        default: requests.Add("Unrecognized M code: %d", code); break;
+      }
+    }
+  }
+  // The run's state is settled before the message shows: no tick runs a block meanwhile.
+  if (end) EndProgram(session);
+  if (stop || !requests.empty()) session.run.programRunning = 0;
+  if (!requests.empty()) SimpleMsgBox(requests.text());
+  return 0;
+}
+
 }  // namespace
 
-int PerformMCode(Session& session, int code) {
-  switch (code) {
-    case 0:
-      StopRunAndShow(session, nullptr);
-      return 0;
-    case 3:
-      StopRunAndShow(session, "Turn on spindle");
-      return 0;
-    case 5:
-      StopRunAndShow(session, "Turn off spindle");
-      return 0;
-    case 6:
-      return ChangeTool(session);
-    case 21:
-      SetContouring(session, 1);
-      return 0;
-    case 22:
-      SetContouring(session, 0);
-      return 0;
-    case 30:
-      session.run.programRunning = 0;
-      session.program.currentLine = 0;
-      session.interp.ForgetMotionMode();
-      ShowListing(session, 0);
-      return 0;
-    case 95:
-      SetDwell(session);
-      return 0;
-    default: {
-      char message[48];
-      std::snprintf(message, sizeof message, "Unrecognized M code: %d", code);
-      StopRunAndShow(session, message);
-      return 0;
-    }
+int PerformMCode(Session& session, int code) { return Perform(session, &code, 1); }
+
+int PerformMCodes(Session& session) {
+  const InterpreterState& s = session.interp;
+  return Perform(session, s.mWords, s.mWordCount);
+}
+
+bool EndsProgram(const InterpreterState& s) {
+  for (int i = 0; i < s.mWordCount; ++i) {
+    if (s.mWords[i] == 2 || s.mWords[i] == 30) return true;
+  }
+  return false;
+}
+
+void ReportInterpreterError(const Session& session, int code) {
+  if (code == -6) {
+    SimpleMsgBox(session.interp.refusal);
+  } else {
+    ReportInterpreterError(code);
   }
 }
 

@@ -1,12 +1,15 @@
 // Block execution: a parsed block becomes a feed change, a tool length offset, a plane, a
-// dwell, and then a point-to-point move of the three axes or a line or arc segment for the
-// path planner. With contouring on, segments of consecutive blocks are joined into one
+// dwell, its positions (units, G90/G91, G53), and then a point-to-point move of the three
+// axes, a return home (G28), or a line or arc segment for the path planner. With contouring on, segments of consecutive blocks are joined into one
 // pending path that starts only when a block must run on its own, changes the feed or
 // adds a segment that does not join; the block that forced the start is handed back (-1)
 // and runs again afterwards, its segment then beginning the next path.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+
+#include <cstdio>
+#include <cstring>
 
 #include "config/counts.h"
 #include "corvane/corvane.h"
@@ -19,22 +22,12 @@ namespace {
 // counts per servo tick.
 constexpr double kRapidVelocityDivisor = 195312.0;
 
-void ResetBlockWords(InterpreterState& s) {
-  s.arcSpec = 0;
-  s.arcOffset[0] = s.arcOffset[1] = s.arcOffset[2] = 0.0f;
-  s.arcRadius = 0.0f;
-  s.zGiven = 0;
-  s.feedWord = -1.0f;
-  s.mCode = -1;
-  s.dwellCode = -1;
-  // Coordinates without a motion word take the last programmed motion mode, even across
-  // blocks that program none (an M word, a feed, a comment).
-  if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
-  s.previousMotionMode = s.modalMotionMode;
-  s.motionMode = -1;
-  s.planeCode = -1;
-  s.lengthOffsetCode = -1;
-  for (int axis = 0; axis < 3; ++axis) s.previous[axis] = s.target[axis];
+constexpr double kMmPerInch = 25.4;
+
+// The block is refused with this message (result -6).
+int Refuse(InterpreterState& s, const char* message) {
+  std::snprintf(s.refusal, sizeof s.refusal, "%s", message);
+  return -6;
 }
 
 // Starts the segments in the planner's list as one path.
@@ -53,23 +46,26 @@ int StartPathAndHandBack(Session& session) {
   return -1;
 }
 
-void ApplyFeedWord(Session& session) {
+// feedPerSecond: the block's F word in machine units per second.
+void ApplyFeedWord(Session& session, float feedPerSecond) {
   InterpreterState& s = session.interp;
   if (!(s.feedWord > 0.0f)) return;
-  s.feedPerSecond = FeedPerSecondOf(s.feedWord);
+  s.feedPerSecond = feedPerSecond;
   ApplyFeedrate(session, static_cast<float>(s.feedOverride * double{s.feedPerSecond} * 0.01));
 }
 
-// G43: the H entry of the tool length table becomes the active tool length. Positions
-// stay where they are on the machine, so Z in program coordinates moves by the difference.
+// G43: the tool length entry of the block's H word, or without one of the last T word,
+// becomes the active tool length. Positions stay where they are on the machine, so the
+// start point's Z in program coordinates moves by the difference (and with it an end
+// point without a Z word).
 int ApplyToolLengthOffset(Session& session) {
   InterpreterState& s = session.interp;
-  if (s.offsetWord < 1 || s.offsetWord > 20) return -3;
+  const int entry = s.offsetGiven ? s.offsetWord : s.toolWord;
+  if (entry < 1 || entry > 20) return Refuse(s, "Invalid tool length offset");
   const float* lengths = session.tools.length;
-  double shift = double{lengths[s.offsetWord - 1]} - lengths[s.toolOffset];
-  if (!s.zGiven) s.target[AxisZ] = static_cast<float>(s.target[AxisZ] - shift);
+  double shift = double{lengths[entry - 1]} - lengths[s.toolOffset];
   s.previous[AxisZ] = static_cast<float>(s.previous[AxisZ] - shift);
-  s.toolOffset = s.offsetWord - 1;
+  s.toolOffset = entry - 1;
   s.toolDisplayChanged = 1;
   return 0;
 }
@@ -104,7 +100,126 @@ int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
   return 0;
 }
 
+// The commanded position of an axis in counts: actual position plus following error.
+int64_t CommandedCounts(const Session& session, int axis) {
+  AxisConfig a = AxisOf(session.config, axis);
+  return int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
+}
+
+// A machine coordinate (the displays' reading with origin 0 and no tool length) in
+// program coordinates.
+float MachineToProgram(const Session& session, int axis, double machine) {
+  double value = machine - session.origin[axis];
+  if (axis == AxisZ) value -= session.ActiveToolLength();
+  return static_cast<float>(value);
+}
+
+// G28: a rapid through the point the block's words name (when it names one that is not
+// where the block starts) to the position homing left the named axes at, all three when
+// the block names none. The first leg hands the block back; its second run, with the
+// machine standing at that point, goes on home.
+int ReturnHome(Session& session) {
+  InterpreterState& s = session.interp;
+  if (s.motionGiven && s.motionMode != 0) {
+    return Refuse(s, "Not supported here: \"G28\" with G1, G2 or G3 in the same line");
+  }
+  if (!s.motionGiven) s.motionMode = -1;  // the motion mode in force stays for the next blocks
+  if (!session.run.homed) {
+    return Refuse(s, "Machine not homed: \"G28\" has no home position to go to");
+  }
+  float via[3];
+  bool viaMoves = false;
+  for (int axis = 0; axis < 3; ++axis) {
+    via[axis] = s.target[axis];  // the named point; axes without a word where they are
+    if (via[axis] != s.previous[axis]) viaMoves = true;
+  }
+  if (viaMoves) {
+    int32_t viaCounts[3];
+    bool atVia = s.homeViaSet != 0;
+    for (int axis = 0; axis < 3; ++axis) {
+      AxisConfig a = AxisOf(session.config, axis);
+      double offset = session.origin[axis] + (axis == AxisZ ? session.ActiveToolLength() : 0.0f);
+      viaCounts[axis] = PositionToCounts(via[axis], offset, a.scale);
+      if (atVia && CommandedCounts(session, axis) != s.homeViaCounts[axis]) atVia = false;
+    }
+    if (!atVia) {
+      MoveRapid(session, via[0], via[1], via[2]);
+      s.homeViaSet = 1;
+      std::memcpy(s.homeViaCounts, viaCounts, sizeof viaCounts);
+      for (int axis = 0; axis < 3; ++axis) s.target[axis] = s.previous[axis];
+      return -1;
+    }
+  }
+  s.homeViaSet = 0;
+  s.homeViaUsed = viaMoves ? 1 : 0;
+  const int axes = s.axisGiven ? s.axisGiven : 7;
+  for (int axis = 0; axis < 3; ++axis) {
+    s.homeVia[axis] = via[axis];
+    s.target[axis] = (axes >> axis & 1) ? MachineToProgram(session, axis, session.homePosition[axis])
+                                        : s.previous[axis];
+  }
+  return MoveRapid(session, s.target[AxisX], s.target[AxisY], s.target[AxisZ]);
+}
+
 }  // namespace
+
+void BeginBlock(InterpreterState& s) {
+  s.arcSpec = 0;
+  s.arcOffset[0] = s.arcOffset[1] = s.arcOffset[2] = 0.0f;
+  s.arcRadius = 0.0f;
+  s.zGiven = 0;
+  s.axisGiven = s.arcGiven = s.offsetGiven = s.motionGiven = 0;
+  s.nonModalCode = -1;
+  s.homeViaUsed = 0;
+  s.feedWord = -1.0f;
+  s.mCode = -1;
+  s.mWordCount = 0;
+  s.dwellCode = -1;
+  // Coordinates without a motion word take the last programmed motion mode, even across
+  // blocks that program none (an M word, a feed, a comment).
+  if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
+  s.previousMotionMode = s.modalMotionMode;
+  s.motionMode = -1;
+  s.planeCode = -1;
+  s.lengthOffsetCode = -1;
+  for (int axis = 0; axis < 3; ++axis) s.previous[axis] = s.target[axis];
+}
+
+double ToMachineUnit(const Session& session, double value) {
+  const LengthUnit machine = session.config.units;
+  const LengthUnit program = session.interp.programUnit;
+  if (machine == kUnitUnnamed || program == kUnitUnnamed || program == machine) return value;
+  return machine == kUnitInch ? value / kMmPerInch : value * kMmPerInch;
+}
+
+float ProgramCoordinate(const Session& session, int axis, float word) {
+  double value = ToMachineUnit(session, word);
+  if (session.interp.incremental) value += session.interp.previous[axis];
+  return static_cast<float>(value);
+}
+
+void ResolveBlockPositions(Session& session) {
+  InterpreterState& s = session.interp;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!(s.axisGiven >> axis & 1)) {
+      s.target[axis] = s.previous[axis];
+    } else if (s.nonModalCode == 53) {  // machine coordinates, whatever the distance mode
+      s.target[axis] = MachineToProgram(session, axis, ToMachineUnit(session, s.axisWord[axis]));
+    } else {
+      s.target[axis] = ProgramCoordinate(session, axis, s.axisWord[axis]);
+    }
+  }
+  if (s.arcSpec == 2) {
+    for (int axis = 0; axis < 3; ++axis) {
+      if (!(s.arcGiven >> axis & 1)) continue;  // an offset not given is zero
+      double offset = ToMachineUnit(session, s.arcOffset[axis]);
+      if (s.absoluteArcCentres) offset -= s.previous[axis];
+      s.arcOffset[axis] = static_cast<float>(offset);
+    }
+  } else if (s.arcSpec == 1) {
+    s.arcRadius = static_cast<float>(ToMachineUnit(session, s.arcRadius));
+  }
+}
 
 float PlannerZ(const Session& session, float programZ) {
   return static_cast<float>(programZ + double{session.ActiveToolLength()});
@@ -171,15 +286,17 @@ int ExecuteBlock(Session& session, const char* text, int contouring) {
 
 int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring) {
   InterpreterState& s = session.interp;
-  ResetBlockWords(s);
+  BeginBlock(s);
   int needsExecution = ApplyBlockWords(s, words);
-  if (needsExecution == -4) return -4;
+  if (needsExecution < 0) return needsExecution;
+  if (s.nonModalCode != 28) s.homeViaSet = 0;  // a G28's first leg is followed by its second
   // A block that must run on its own never joins a pending path, and a new feed must not
   // reach segments already waiting: start that path first. An F word that repeats the
   // programmed feed (CAM output writes one on every line) lets the contour go on.
-  bool newFeed = s.feedWord > 0.0f && FeedPerSecondOf(s.feedWord) != s.feedPerSecond;
+  const float feed = s.feedWord > 0.0f ? FeedPerSecondOf(ToMachineUnit(session, s.feedWord)) : 0.0f;
+  bool newFeed = s.feedWord > 0.0f && feed != s.feedPerSecond;
   if ((needsExecution == 1 || newFeed) && s.pathPending) return StartPathAndHandBack(session);
-  ApplyFeedWord(session);
+  ApplyFeedWord(session, feed);
   if (s.lengthOffsetCode == 43) {
     int result = ApplyToolLengthOffset(session);
     if (result < 0) return result;
@@ -187,7 +304,17 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
   ApplyPlane(s);
   if (s.dwellCode == 4) {
     if (s.mCode != -1) return -4;  // G04 and an M word in one block
-    s.mCode = 95;                  // the caller performs the dwell as M95
+    if (s.axisGiven) {
+      return Refuse(s, "Not supported here: \"G4\" with X, Y or Z (the dwell time is P, in seconds)");
+    }
+    s.mCode = 95;  // the caller performs the dwell as M95
+    s.mWords[0] = 95;
+    s.mWordCount = 1;
+  }
+  ResolveBlockPositions(session);
+  if (s.nonModalCode == 28) return ReturnHome(session);
+  if (s.nonModalCode == 53 && s.axisGiven && s.motionMode != 0 && s.motionMode != 1) {
+    return Refuse(s, "Not supported here: \"G53\" without G0 or G1 (only straight moves go to machine coordinates)");
   }
   switch (s.motionMode) {
     case 0:

@@ -9,8 +9,9 @@
 // until then, so that a ring of them costs nothing to make.
 struct BlockWords {
   static constexpr int kMaxWords = 40;  // a block with more is refused with none taken
+  static constexpr int kMaxQuote = 24;  // characters of a refused construct quoted, then "..."
   union Number {
-    int32_t integer;  // G, H, M, T
+    int32_t integer;  // H, M, T; G as its number times ten plus the digit after the point
     float real;       // the other words with a number
   };
   int count;                 // words with a number, in the block's order
@@ -18,6 +19,11 @@ struct BlockWords {
   Number number[kMaxWords];
   bool unreadWord;           // the word after these has no number that reads: refused
   bool tooManyWords;         // more than kMaxWords words: refused before any is taken
+  // A construct the console does not carry out: the block is refused with none of its
+  // words taken. The quote is the construct as written; the reason may be null.
+  bool refused;
+  const char* refusalReason;
+  char refusalQuote[kMaxQuote + 4];
 };
 
 // Reads the zero-terminated block text into words.

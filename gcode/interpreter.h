@@ -6,17 +6,35 @@
 #include "gcode/session.h"
 
 // Reads one block into the block words: 1 = holds a word that needs the block executed on
-// its own (G00, G04, G43, M); 0 = none of those; -4 = syntax error. An F word is only
-// read: block execution sees whether it changes the programmed feed.
+// its own (G00, G04, G28, G43, M); 0 = none of those; -4 = syntax error; -6 = refused
+// construct (state.refusal says which). An F word is only read: block execution sees
+// whether it changes the programmed feed. G20/G21, G90/G91 and G90.1/G91.1 set their
+// modes here; X, Y, Z are kept as written until the block executes.
 int ParseBlock(InterpreterState& state, const char* text);
 // The same in its two steps: the block read by ReadBlockWords (block_words.h), applied.
 int ApplyBlockWords(InterpreterState& state, const BlockWords& words);
 
-// Runs one block: 0 done; -1 handed back (a pending path was started, run the block again
-// once motion has ended); -2 segment list full; -3 invalid arc data or G43 offset;
-// -4 syntax error; -5 feed move with no feed.
-// The programmed feed an F word (units per minute) sets, in units per second.
-inline float FeedPerSecondOf(float feedWord) { return static_cast<float>(feedWord * (1.0 / 60.0)); }
+// The per-block reset before a block is read: per-block words cleared, the motion mode
+// carried over, the start point taken from the last target.
+void BeginBlock(InterpreterState& state);
+
+// Runs one block: 0 done; -1 handed back (a pending path was started, or the first leg of
+// G28 through a point; run the block again once motion has ended); -2 segment list full;
+// -3 invalid arc data; -4 syntax error; -5 feed move with no feed; -6 refused
+// (session.interp.refusal holds the message).
+// The programmed feed of a feed per minute (machine units), in units per second.
+inline float FeedPerSecondOf(double feedPerMinute) { return static_cast<float>(feedPerMinute * (1.0 / 60.0)); }
+
+// A length written in the program (the unit G20/G21 chose) in the machine's unit. Without
+// a machine unit ("units:" absent), or before G20/G21, lengths are taken as written.
+double ToMachineUnit(const Session& session, double value);
+// One coordinate word of the block on an axis, in program coordinates of the machine's
+// unit: absolute, or with G91 from the block's start point.
+float ProgramCoordinate(const Session& session, int axis, float word);
+// The block's X, Y, Z words into target (axes without a word stay at the start point;
+// G53 names machine coordinates), and I, J, K and R into the machine's unit (I, J, K as
+// offsets from the start point, also after G90.1).
+void ResolveBlockPositions(Session& session);
 
 int ExecuteBlock(Session& session, const char* text, int contouring);
 // The same for a block already read.
@@ -41,7 +59,14 @@ float PlannerZ(const Session& session, float programZ);
 
 // Performs an auxiliary function; 0, or -3 for an invalid tool number.
 int PerformMCode(Session& session, int code);
-// Shows the message of an ExecuteBlock error code.
+// Performs every M word of the block just executed, in the order controllers use: tool
+// change, spindle, coolant, contouring and dwell, then stop or end. The operator's
+// requests come in one message, one a line. 0, or -3 for an invalid tool number.
+int PerformMCodes(Session& session);
+// Whether the block just executed ends the program (M2, M30).
+bool EndsProgram(const InterpreterState& state);
+// Shows the message of an ExecuteBlock error code; the second form also shows refusals.
 void ReportInterpreterError(int code);
+void ReportInterpreterError(const Session& session, int code);
 
 #endif

@@ -5,7 +5,12 @@
 
 #include <cstdint>
 
+#include "config/machine_config.h"
+
 struct InterpreterState {
+  static constexpr int kMaxMWords = 8;       // M words one block may hold
+  static constexpr int kMaxRefusalText = 128;
+
   // Block words, written by ParseBlock (reset per block by ExecuteBlock unless noted).
   float feedWord = 0.0f;          // F, length units per minute; -1 when the block has none
   int motionMode = -1;            // 0 rapid, 1 line, 2 clockwise arc, 3 counter-clockwise arc, -1 none
@@ -15,14 +20,27 @@ struct InterpreterState {
   int lengthOffsetCode = -1;      // 43 for G43
   int mCode = -1;                 // last M word of the block
   int arcSpec = 0;                // 0 none, 1 radius form (R), 2 centre form (I, J, K)
-  float arcOffset[3] = {0, 0, 0}; // I, J, K: centre offsets from the start point (for the
-                                  // radius form, once the arc is run: the offsets R gives)
-  float arcRadius = 0.0f;         // R
+  float arcOffset[3] = {0, 0, 0}; // I, J, K: as written; once executed, centre offsets from
+                                  // the start point in the machine's unit (for the radius
+                                  // form, once the arc is run: the offsets R gives)
+  float arcRadius = 0.0f;         // R: as written; once executed, in the machine's unit
   int zGiven = 0;                 // the block holds a Z word
+  float axisWord[3] = {0, 0, 0};  // X, Y, Z as written, in the program's unit; block
+                                  // execution turns them into target
+  int axisGiven = 0;              // bit 1 << axis for each axis word of the block
+  int arcGiven = 0;               // bit 1 << axis for each of I, J, K in the block
+  int offsetGiven = 0;            // the block holds an H word
+  int motionGiven = 0;            // the block holds a G0 to G3 word of its own
+  int nonModalCode = -1;          // 28 (return home) or 53 (machine coordinates) for this block
+  int mWords[kMaxMWords] = {};    // the block's M words in order; mCode is the last of them
+  int mWordCount = 0;
+  char refusal[kMaxRefusalText] = {};  // why the block was refused (result -6)
   int toolWord = 0;               // T, kept until the next T word
   int offsetWord = 0;             // H, kept until the next H word
   float pWord = 0.0f;             // P, seconds, kept until the next P word
   int modalMotionMode = -1;       // last programmed motion mode, carried over blocks without one
+  float spindleSpeed = 0.0f;      // S, kept until the next S word; for the operator's messages
+  int spindleSpeedGiven = 0;      // an S word has been read
 
   // Modal state.
   float feedPerSecond = 0.05f;    // programmed feed, length units per second
@@ -51,12 +69,34 @@ struct InterpreterState {
     float resumeAt[3] = {0, 0, 0};  // and the end of the last chord run
   } chords;
 
+  // Modes a program sets (G20/G21, G90/G91, G90.1/G91.1); back to these at a load, Reset and
+  // the program's end.
+  LengthUnit programUnit = kUnitUnnamed;  // G20 inch, G21 mm; unnamed: the machine's unit
+  int incremental = 0;            // G91: X, Y, Z move from the block's start point
+  int absoluteArcCentres = 0;     // G90.1: I, J, K name the centre, not an offset from the start
+
+  // G28 through a point: the first leg went to homeVia (counts); the block's second run goes
+  // on home from there.
+  int homeViaSet = 0;
+  int32_t homeViaCounts[3] = {0, 0, 0};
+  float homeVia[3] = {0, 0, 0};   // program coordinates of the point passed, once the block is done
+  int homeViaUsed = 0;            // the block went home through homeVia
+
   // No motion mode carries into the next block: a program (or the rest of one) begins
   // afresh after a load, M30, Reset or a refused block, and coordinates alone move nothing;
   // nor does an arc left halfway.
   void ForgetMotionMode() {
     motionMode = previousMotionMode = modalMotionMode = -1;
     chords.done = 0;
+  }
+  // A program's modes as at its start: no motion mode, absolute moves and offsets for arc
+  // centres, the machine's unit.
+  void ResetProgramModes() {
+    ForgetMotionMode();
+    programUnit = kUnitUnnamed;
+    incremental = 0;
+    absoluteArcCentres = 0;
+    homeViaSet = 0;
   }
 };
 

@@ -157,5 +157,5 @@ void OpenProgramFile(Session& session, const char* path) {
   ShowListing(session, 0);
   session.program.currentLine = 0;
   session.interp.feedPerSecond = 0.0f;
-  session.interp.ForgetMotionMode();
+  session.interp.ResetProgramModes();
 }

@@ -24,6 +24,7 @@ struct Session {
   MachineConfig config{};
   ToolLengthTable tools{};
   float origin[3] = {0, 0, 0};  // program origin: machine coordinates of program zero
+  float homePosition[3] = {0, 0, 0};  // machine coordinates homing left the axes at (G28)
   InterpreterState interp;
   ProgramBuffer program;        // fixed areas, allocated once
   RunState run;

@@ -1,5 +1,6 @@
 // Quick passes of the program warnings. LineMayWarn looks at one line as the warnings do:
-// outside parentheses, the characters that warn and the G and M words whose number warns.
+// outside parentheses and before a ";", an unmatched ")" and the G words whose number may
+// warn (either case).
 // NextPlaceThatMayWarn runs ahead of it over the whole text and stops at any character
 // LineMayWarn could stop at, parentheses included; everything else it skips sixteen
 // characters at a time through a table of character pairs.
@@ -9,36 +10,30 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "config/number_text.h"
 
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsLower(char c) { return c >= 'a' && c <= 'z'; }
 
-// G codes that never give a warning in their whole-number form: those carried out (motion,
-// dwell, planes) and those that change nothing on this machine. G43 is not among them:
-// a line with it goes through the full walk, which notes it for G49.
-inline bool QuietG(int32_t code) {
-  return (code >= 0 && code <= 4) || (code >= 17 && code <= 19) || code == 90 || code == 94 ||
-         code == 64 || code == 61 || code == 98 || code == 99;
-}
+// G codes that never give a warning in their whole-number form: all but the units (which
+// the walk notes, and warns about on a machine without a unit), G43 (noted for G49) and G49.
+inline bool QuietG(int32_t code) { return code != 20 && code != 21 && code != 43 && code != 49; }
 
 // What a character asks of the quick pass over the whole text.
 enum CharClass : uint8_t {
   kPlain = 0,  // nothing, whatever comes next: digits, signs, points, blanks, zeros, the
-               // word letters that never warn, any other character the words skip
-  kStop,       // may warn, or starts or ends a comment: LineMayWarn decides
-  kWord,       // G or M: the number after it decides
+               // word letters that never warn, any other character the words skip, ";"
+               // (which only ends what may warn)
+  kStop,       // starts or ends a comment: LineMayWarn decides
+  kWord,       // G: the number after it decides
 };
 
 constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> table{};
-  for (char c : std::string_view("();#[ABCOUVW")) table[static_cast<uint8_t>(c)] = kStop;
-  for (int c = 'a'; c <= 'z'; ++c) table[c] = kStop;
-  table['G'] = table['M'] = kWord;
+  table['('] = table[')'] = kStop;
+  table['G'] = table['g'] = kWord;
   return table;
 }();
 
@@ -64,10 +59,10 @@ bool Plain16(const char* p) {
           notPlain(12) | notPlain(14)) == 0;
 }
 
-// After a G or M word at p that cannot warn: one to nine digits right after the letter
-// (so that the value fits, as the number reader requires), then for G a quiet code with
-// no point after it, for M any code but 2. nullptr when LineMayWarn must decide instead:
-// no digit right after the letter (blanks, a sign), a longer number, or one that warns.
+// After a G word at p that cannot warn: one to nine digits right after the letter (so
+// that the value fits, as the number reader requires), then a quiet code with no point
+// after it. nullptr when LineMayWarn must decide instead: no digit right after the letter
+// (blanks, a sign), a longer number, or one that may warn.
 const char* PastQuietWord(const char* p, const char* end) {
   const char* digits = p + 1;
   const char* last = end - digits > 9 ? digits + 9 : end;  // the digits read stop here
@@ -75,7 +70,6 @@ const char* PastQuietWord(const char* p, const char* end) {
   int32_t code = 0;
   for (; q < last && IsDigit(*q); ++q) code = code * 10 + (*q - '0');
   if (q == digits || (q < end && IsDigit(*q))) return nullptr;
-  if (*p == 'M') return code == 2 ? nullptr : q;
   return (q < end && *q == '.') || !QuietG(code) ? nullptr : q;
 }
 
@@ -93,23 +87,22 @@ bool LineMayWarn(const char* p) {
       if (--depth < 0) return true;
     } else if (depth != 0) {
       continue;
-    } else if (c == ';' || c == '#' || c == '[' || IsLower(c)) {
-      return true;
-    } else if (c == 'G' || c == 'M') {
+    } else if (c == ';') {
+      return false;  // the rest is a comment
+    } else if (c == 'G' || c == 'g') {
       const char* next = ReadInt(p + 1, end, code);
       if (!next) continue;
-      if (c == 'M' ? code == 2 : (*next == '.' || !QuietG(code))) return true;
+      if (*next == '.' || !QuietG(code)) return true;
       p = next - 1;
-    } else if (c == 'A' || c == 'B' || c == 'C' || c == 'U' || c == 'V' || c == 'W' || c == 'O') {
-      return true;
     }
   }
   return false;
 }
 
 // Parentheses stop the pass, so it never carries a comment's depth over: each character
-// it skips is one LineMayWarn skips at depth 0, and a zero (a line end) changes nothing
-// there. A G or M word it skips LineMayWarn reads to the same code and skips as well.
+// it skips is one LineMayWarn skips at depth 0 (or after a ";", where it looks no further),
+// and a zero (a line end) changes nothing there. A G word it skips LineMayWarn reads to the
+// same code and skips as well.
 const char* NextPlaceThatMayWarn(const char* p, const char* end) {
   for (;;) {
     for (ptrdiff_t chunks = (end - p) / 16; chunks > 0 && Plain16(p); --chunks) p += 16;

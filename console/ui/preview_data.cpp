@@ -69,6 +69,11 @@ int CheckReport::PieceOfLine(int line) const {
   return it != pieces.end() && it->line == line ? static_cast<int>(it - pieces.begin()) : -1;
 }
 
+QString CheckReport::UnitsText() const {
+  if (machineUnit.isEmpty()) return {};
+  return QString("read in %1, shown in %2").arg(programUnit.isEmpty() ? machineUnit : programUnit, machineUnit);
+}
+
 CheckReport ParseCheckReport(const QByteArray& json) {
   CheckReport report;
   const QJsonObject o = ReadObject(json, report.error);
@@ -76,6 +81,9 @@ CheckReport ParseCheckReport(const QByteArray& json) {
   report.ok = true;
   report.result = o.value("result").toString();
   report.blocks = o.value("blocks").toInt();
+  const QJsonObject units = o.value("units").toObject();
+  report.machineUnit = units.value("machine").toString();
+  report.programUnit = units.value("program").toString();
   for (const QJsonValue& m : o.value("messages").toArray()) {
     const QJsonObject message = m.toObject();
     const QString text = message.value("text").toString();

@@ -38,6 +38,11 @@ struct CheckReport {
   bool hasExtents = false;
   Point3 extentMin{}, extentMax{};  // of the programmed path
   int blocks = 0;
+  QString machineUnit;   // "inch", "mm"; empty when the machine file names none
+  QString programUnit;   // the unit the program is read in
+
+  // "in mm (machine: inch)", or empty when the machine names no unit.
+  QString UnitsText() const;
 
   // The piece of the file line, or -1 (the first one when a line has several).
   int PieceOfLine(int line) const;

@@ -175,7 +175,10 @@ void PreviewWindow::SetReport(std::shared_ptr<const CheckReport> report) {
                        .arg(report_->blocks)
                        .arg(refused);
     if (following > 0) text += QString(" (and %1 refused because of them)").arg(following);
-    status_->setText(text + QString(", %1 warnings").arg(warnings));
+    text += QString(", %1 warnings").arg(warnings);
+    const QString units = report_->UnitsText();
+    if (!units.isEmpty()) text += "; " + units;
+    status_->setText(text);
   }
   ShowExtents();
   ShowFindings();

@@ -143,6 +143,7 @@ TEST_F(ConfigFiles, SampleMachineFilesRead) {
   EXPECT_STREQ(config_.comport, "SIM");
   EXPECT_FLOAT_EQ(config_.xscale, 2000.0f);
   EXPECT_FLOAT_EQ(config_.zmaxvel, 1.0f);
+  EXPECT_EQ(config_.units, kUnitInch);
   ASSERT_EQ(ReadToolLengths(tools_, TANDO_MACHINE_DIR "/tando.tll"), 0);
   EXPECT_FLOAT_EQ(tools_.length[1], 1.25f);
   EXPECT_FLOAT_EQ(tools_.length[19], 0.0f);
@@ -194,6 +195,35 @@ TEST_F(ConfigFiles, ValuesAreReadAsTheirKindAndRepeatedKeysKeepTheLast) {
   EXPECT_FLOAT_EQ(config_.xmin, -0.05f);
   EXPECT_STREQ(config_.comport, "COM123456");
   EXPECT_EQ(config_.zaxis, 3);
+}
+
+// "units:" may be added to the 58 keys: inch or mm. Absent, the unit stays unnamed; any
+// other value is refused with a message, so that no program is read in a unit guessed.
+TEST_F(ConfigFiles, UnitsKeyIsOptionalAndNamesInchOrMm) {
+  struct Case {
+    std::string extra;
+    int result;
+    LengthUnit units;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"", 0, kUnitUnnamed, {}},
+      {"units: inch\n", 0, kUnitInch, {}},
+      {"units: mm\n", 0, kUnitMm, {}},
+      {"units: inch units: mm\n", 0, kUnitMm, {}},
+      {"units: cm\n", -2, kUnitUnnamed, {"TANDO.INI: \"units:\" must be inch or mm"}},
+      {"units: INCH\n", -2, kUnitUnnamed, {"TANDO.INI: \"units:\" must be inch or mm"}},
+      {"units:", -2, kUnitUnnamed, {"TANDO.INI: \"units:\" has no value"}},
+  };
+  for (const Case& c : cases) {
+    config_ = MachineConfig{};
+    log_.messages.clear();
+    EXPECT_EQ(ReadIni(Join(AllKeys()) + c.extra), c.result) << c.extra;
+    EXPECT_EQ(config_.units, c.units) << c.extra;
+    EXPECT_EQ(log_.messages, c.messages) << c.extra;
+  }
+  config_ = MachineConfig{};
+  EXPECT_EQ(ReadIni("units: mm\n" + Join(Without(AllKeys(), "xpoff:"))), -2);  // the 58 are still needed
 }
 
 TEST_F(ConfigFiles, PortIsADevicePathOfUpTo255Characters) {

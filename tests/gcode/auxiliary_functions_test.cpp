@@ -37,8 +37,12 @@ TEST_F(AuxiliaryFunctions, EachCodeStopsOrNotWithItsMessage) {
       {6, 20, 0, 0, {"Change tool to T20"}, 19},
       {6, 0, -3, 0, {"Invalid tool number"}, 9},
       {6, 21, -3, 0, {"Invalid tool number"}, 9},
-      {1, 5, 0, 0, {"Unrecognized M code: 1"}, 9},
-      {2, 5, 0, 0, {"Unrecognized M code: 2"}, 9},
+      {1, 5, 0, 0, {}, 9},  // the optional stop, switched on
+      {4, 5, 0, 0, {"Turn on spindle counter-clockwise"}, 9},
+      {7, 5, 0, 0, {"Turn on mist coolant"}, 9},
+      {8, 5, 0, 0, {"Turn on flood coolant"}, 9},
+      {9, 5, 0, 0, {"Turn off coolant"}, 9},
+      {48, 5, 0, 0, {"Unrecognized M code: 48"}, 9},
       {21, 5, 0, 1, {}, 9},
       {95, 5, 0, 1, {}, 9},
   };
@@ -83,6 +87,38 @@ TEST_F(AuxiliaryFunctions, ToolChangeUsesTheLastToolWord) {
   EXPECT_EQ(session->interp.toolOffset, 0);  // only G43 changes the length
 }
 
+// All M words of a block are performed, tool change first, then spindle, coolant, the
+// others, and stop or end last, with one stop whose message lists every request.
+TEST_F(AuxiliaryFunctions, SeveralCodesInOneBlock) {
+  OpenMachine(false);
+  struct Case {
+    const char* block;
+    int result;
+    int running;
+    Messages messages;
+  };
+  const Case cases[] = {
+      {"M3 M8", 0, 0, {"Turn on spindle\nTurn on flood coolant"}},
+      {"M8 M3 S12000", 0, 0, {"Turn on spindle at 12000 rpm\nTurn on flood coolant"}},
+      {"M3", 0, 0, {"Turn on spindle at 12000 rpm"}},  // S is kept
+      {"M9 M5 T2 M6 M4 S2500.5", 0, 0,
+       {"Change tool to T2\nTurn off spindle\nTurn on spindle counter-clockwise at 2500.5 rpm\nTurn off coolant"}},
+      {"M7 M8", 0, 0, {"Turn on mist coolant\nTurn on flood coolant"}},
+      {"M0 M5", 0, 0, {"Turn off spindle"}},
+      {"M21 M48 M22", 0, 0, {"Unrecognized M code: 48"}},
+      {"M21 M95", 0, 1, {}},
+      {"T0 M6 M3", -3, 0, {"Invalid tool number"}},  // nothing after the refused tool change
+  };
+  for (const Case& c : cases) {
+    session->run.programRunning = 1;
+    ASSERT_EQ(ExecuteBlock(*session, c.block, 0), 0) << c.block;
+    EXPECT_EQ(PerformMCodes(*session), c.result) << c.block;
+    EXPECT_EQ(session->run.programRunning, c.running) << c.block;
+    EXPECT_EQ(log.Take(), c.messages) << c.block;
+  }
+  EXPECT_EQ(session->interp.toolNumber, 1);
+}
+
 TEST_F(AuxiliaryFunctions, ContouringCodesSetTheCheckBox) {
   PerformMCode(*session, 21);
   EXPECT_EQ(session->contouringChecked, 1);
@@ -101,13 +137,24 @@ TEST_F(AuxiliaryFunctions, ProgramEndRewindsAndShowsTheTop) {
   }
   program.lineCount = 10;
   program.currentLine = 6;
-  ShowListing(*session, 6);
-  EXPECT_EQ(PerformMCode(*session, 30), 0);
-  EXPECT_EQ(session->run.programRunning, 0);
-  EXPECT_EQ(program.currentLine, 0);
-  EXPECT_EQ(view.rows, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6"}));
-  EXPECT_EQ(view.selected, 0);
-  EXPECT_TRUE(log.Take().empty());
+  for (int code : {30, 2}) {
+    program.currentLine = 6;
+    ShowListing(*session, 6);
+    session->run.programRunning = 1;
+    session->interp.incremental = 1;
+    session->interp.programUnit = kUnitMm;
+    session->interp.absoluteArcCentres = 1;
+    EXPECT_EQ(PerformMCode(*session, code), 0);
+    EXPECT_EQ(session->run.programRunning, 0);
+    EXPECT_EQ(program.currentLine, 0);
+    EXPECT_EQ(view.rows, (std::vector<std::string>{"0", "1", "2", "3", "4", "5", "6"}));
+    EXPECT_EQ(view.selected, 0);
+    EXPECT_TRUE(log.Take().empty());
+    // The next run starts in the modes of a program's start.
+    EXPECT_EQ(session->interp.incremental, 0) << code;
+    EXPECT_EQ(session->interp.programUnit, kUnitUnnamed) << code;
+    EXPECT_EQ(session->interp.absoluteArcCentres, 0) << code;
+  }
 }
 
 TEST_F(AuxiliaryFunctions, DwellCountsWholeSupervisorTicks) {
@@ -127,9 +174,14 @@ TEST_F(AuxiliaryFunctions, DwellCountsWholeSupervisorTicks) {
 }
 
 TEST_F(AuxiliaryFunctions, ErrorCodesShowTheirMessages) {
-  for (int code : {-1, -2, -3, -4, -5, 0, 7}) ReportInterpreterError(code);
+  for (int code : {-1, -2, -3, -4, -5, -6, 0, 7}) ReportInterpreterError(code);
   EXPECT_EQ(log.Take(), (Messages{"Too many segments in a continuous path", "Invalid arc data", "Syntax error",
                                   "No feedrate specified"}));
+  // A refusal names its construct.
+  EXPECT_EQ(ExecuteBlock(*session, "G41 X1", 0), -6);
+  ReportInterpreterError(*session, -6);
+  ReportInterpreterError(*session, -4);
+  EXPECT_EQ(log.Take(), (Messages{"Not supported here: \"G41\" (cutter compensation)", "Syntax error"}));
 }
 
 }  // namespace

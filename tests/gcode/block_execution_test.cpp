@@ -69,7 +69,8 @@ TEST_F(BlockExecution, ToolLengthOffsetKeepsTheMachinePosition) {
   EXPECT_EQ(interp().toolOffset, 0);
 
   for (const char* block : {"G43 H0", "G43 H21"}) {
-    EXPECT_EQ(Run(block), -3) << block;
+    EXPECT_EQ(Run(block), -6) << block;
+    EXPECT_STREQ(interp().refusal, "Invalid tool length offset") << block;
     EXPECT_EQ(interp().toolOffset, 0) << block;
   }
 }

@@ -20,37 +20,31 @@ struct Line {
 };
 
 const Line kLines[] = {
-    {"G28 Z0", true},
-    {"G0000000028", true},  // longer than the quick pass reads
-    {"G 28", true},
-    {"G+28", true},
-    {"G-1", true},
-    {"G17.1", true},
-    {"G91.10", true},
-    {"G49", true},
-    {"M2", true},
-    {"M 2", true},
-    {"M0000000002", true},
-    {"X1 A90", true},
-    {"W4", true},
-    {"O1000", true},
-    {"o100 endsub", true},
-    {"x1", true},
+    {"G20", true},
+    {"g21", true},
+    {"G0000000020", true},  // longer than the quick pass reads
+    {"G 21", true},
+    {"G+20", true},
+    {"G20.0", true},
+    {"G43 G49", true},
+    {"g43 h1 g49", true},
     {"X1 ) Y2", true},
-    {"#1=5", true},
-    {"Z[1+2]", true},
-    {";G0 Z4", true},
-    {"(a)(b) G28", true},
-    {"X0.5142 Y0.5020 Z-0.0120 F30 G28", true},
-    {"N10 G17 G90 G94 G64 G61 G98 G99 G61.1 G1.0 G01 G00 G4 P0.5", false},
+    {"(a)(b) G21", true},
+    {"X0.5142 Y0.5020 Z-0.0120 F30 G20", true},
+    {"G20.5", false},  // another code, refused when it runs
+    {"G49", false},    // no G43 before it
+    {"G28 Z0", false},
+    {"N10 G17 G90 G94 G64 G61 G98 G99 G61.1 G1.0 G01 G00 G4 P0.5 G91.1 G53 G54", false},
     {"G43 H1", false},
     {"G2147483648", false},  // no number that fits: the line is refused, nothing to say
     {"G", false},
-    {"M3 M30 M", false},
-    {"(comment g1 A5 G91)", false},
-    {"(open G28", false},
-    {"; just a note", false},
+    {"M2 M3 M30 M", false},
+    {"(comment G20)", false},
+    {"(open G21", false},
+    {"; G21", false},
+    {"X1 ; ) Y2", false},
     {"G1 X1E2 Y2e1", false},
+    {"x1 #1 [2] A1 O100 sub", false},
     {"\x80\xff X1", false},
 };
 

@@ -12,7 +12,7 @@ constexpr float kXY[3] = {0, 0, 1};  // G17's normal
 
 BlockMove Move(int mode, std::array<float, 3> start, std::array<float, 3> end,
                std::array<float, 3> offset = {0, 0, 0}, const float* normal = kXY) {
-  BlockMove m{7, mode, {}, {}, {}, {}};
+  BlockMove m{7, mode, {}, {}, {}, {}, false, {}};
   for (int a = 0; a < 3; ++a) {
     m.start[a] = start[a];
     m.end[a] = end[a];

@@ -435,19 +435,19 @@ TEST_F(TandoSim, CheckOfAGoodProgramTakesNoTime) {
 // check alike, and in the summary for people.
 TEST_F(TandoSim, ProgramWarningsAreListedWithTheFilesLineNumbers) {
   const char* program =
-      "(fusion-style ending)\n"
+      "(tool length kept)\n"
       "\n"
       "G90 G94 G17\n"
       "G20\n"
+      "G43 H1\n"
       "G0 X1 Y1 Z0\n"
-      "g1 x2\n"
-      "G28 G91 Z0.\n";
+      "G1 X2 F10 ) Y2\n"
+      "G49\n";
   struct Want {
     int line;
     const char* quote;
     bool moves;
-  } const want[] = {{4, "\"G20\": ", false}, {6, "\"g1\", \"x2\": ", true},
-                    {7, "\"G28\": ", true}, {7, "\"G91\": ", true}};
+  } const want[] = {{4, "\"G20\": ", false}, {7, "\")\": ", true}, {8, "\"G49\": ", true}};
   for (const char* options : {"--no-home --json", "--no-home --json --check"}) {
     SCOPED_TRACE(options);
     Outcome o = Run(program, options);
@@ -463,7 +463,7 @@ TEST_F(TandoSim, ProgramWarningsAreListedWithTheFilesLineNumbers) {
     }
   }
   Outcome summary = Run(program, "--no-home --check");
-  EXPECT_NE(summary.out.find("warnings:  4 (3 can change where the tool goes)\n"
+  EXPECT_NE(summary.out.find("warnings:  3 (2 can change where the tool goes)\n"
                              "  line 4: \"G20\": no unit switch"),
             std::string::npos)
       << summary.out;

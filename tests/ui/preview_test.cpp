@@ -196,7 +196,7 @@ class PreviewTest : public QObject {
 void PreviewTest::openingShowsThePathWhereItRuns() {
   Rig rig;
   QVERIFY(rig.StartReady());
-  const QString path = rig.Write("known.txt", "G00 X1 Y1 Z0.2\nG01 Z-0.1 F30\nG01 X5\nG00 Z0.2\nG00 X1 Y4\nM30\n");
+  const QString path = rig.Write("known.txt", "G20 G00 X1 Y1 Z0.2\nG01 Z-0.1 F30\nG01 X5\nG00 Z0.2\nG00 X1 Y4\nM30\n");
   QVERIFY(!rig.preview().isVisible());
   QVERIFY(rig.Open(path));
   PreviewWindow& preview = rig.preview();
@@ -255,7 +255,7 @@ void PreviewTest::openingShowsThePathWhereItRuns() {
 void PreviewTest::limitBreachAndRefusalsAreShown() {
   Rig rig;
   QVERIFY(rig.StartReady());
-  const QString path = rig.Write("breach.txt", "G00 X1 Y1 Z0\nG01 X14 F30\nG03 X1 Y1 R2\nG03 X2 Y0 I0 J-1\nG00 X1 Y1\nM30\n");
+  const QString path = rig.Write("breach.txt", "G20 G00 X1 Y1 Z0\nG01 X14 F30\nG03 X1 Y1 R2\nG03 X2 Y0 I0 J-1\nG00 X1 Y1\nM30\n");
   QVERIFY(rig.Open(path));
   PreviewWindow& preview = rig.preview();
   QTableWidget* extents = preview.extents();
@@ -333,7 +333,7 @@ void PreviewTest::previewComesBackWithF2AndTheListingsMenu() {
 }
 
 // The box lists the first warnings that change where the tool goes, with their lines, and
-// says that the preview lists them all; the Fusion-style ending raises it.
+// says that the preview lists them all; a G49 that cannot cancel a G43 raises it.
 void PreviewTest::movingWarningsOpenABox() {
   QByteArray json = R"({"result":"checked","messages":[],"warnings":[)";
   for (int line = 1; line <= 7; ++line) {
@@ -352,9 +352,9 @@ void PreviewTest::movingWarningsOpenABox() {
 
   Rig rig;
   QVERIFY(rig.StartReady());
-  QVERIFY(rig.Open(rig.Write("fusion.nc", "G00 X1 Y1 Z0.2\nG28 G91 Z0\nM30\n")));
+  QVERIFY(rig.Open(rig.Write("g49.nc", "G20 G43 H1\nG00 X1 Y1 Z0.2\nG49\nM30\n")));
   QVERIFY(rig.link->warningBox() && rig.link->warningBox()->isVisible());
-  QVERIFY(rig.link->warningBox()->text().contains("line 2: "));
+  QVERIFY(rig.link->warningBox()->text().contains("line 3: "));
   QVERIFY(rig.link->warningBox()->text().endsWith("The preview lists them all."));
 }
 

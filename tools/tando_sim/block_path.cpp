@@ -45,6 +45,7 @@ void AppendBlockPath(ProgramPath& path, const BlockMove& move) {
   if (move.motionMode < 0 || move.motionMode > 3) return;
   PathPiece piece{move.line, move.motionMode == 0, static_cast<int>(path.points.size() / 3), 0};
   Push(path, move.start);
+  if (move.hasVia) Push(path, move.via);
   if (move.motionMode <= 1) {
     Push(path, move.end);
   } else {

@@ -26,6 +26,8 @@ struct BlockMove {
   float end[3];
   float centreOffset[3]; // I, J, K from the start (arcs)
   float planeNormal[3];  // of G17/G18/G19
+  bool hasVia;           // a rapid through via (G28 through a point)
+  float via[3];
 };
 
 inline constexpr double kChordDegrees = 5.0;

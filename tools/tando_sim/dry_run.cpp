@@ -85,12 +85,19 @@ DryRun::Stop DryRun::StopOf(const char* text) {
     Stop stop;
   };
   static const Known kKnown[] = {
-      {"Turn on spindle", false, Stop::OperatorAction},
-      {"Turn off spindle", false, Stop::OperatorAction},
+      // The operator's requests of a block come in one message; its first line tells.
+      {"Turn on spindle", true, Stop::OperatorAction},
+      {"Turn off spindle", true, Stop::OperatorAction},
       {"Change tool to T", true, Stop::OperatorAction},
+      {"Turn on mist coolant", true, Stop::OperatorAction},
+      {"Turn on flood coolant", true, Stop::OperatorAction},
+      {"Turn off coolant", true, Stop::OperatorAction},
       {"Unrecognized M code: ", true, Stop::OperatorAction},
       {"Invalid tool number", false, Stop::ToolError},
       {"Syntax error", false, Stop::BlockError},
+      {"Not supported here: ", true, Stop::BlockError},
+      {"Machine not homed: ", true, Stop::BlockError},
+      {"Invalid tool length offset", false, Stop::BlockError},
       {"Invalid arc data", false, Stop::BlockError},
       {"No feedrate specified", false, Stop::BlockError},
       {"Too many segments in a continuous path", false, Stop::BlockError},
@@ -399,18 +406,21 @@ void DryRun::ObserveLine() {
 }
 
 void DryRun::CountBlock() {
-  int mode = console_->session().interp.motionMode;
+  const InterpreterState& interp = console_->session().interp;
+  int mode = interp.motionMode;
   if (options_.path) RecordBlockPath(checkLine_ >= 0 ? checkLine_ : executedLine_);
   ++blocks_;
-  if (mode == 0) ++rapids_;
+  if (mode == 0 || interp.nonModalCode == 28) ++rapids_;
   if (mode >= 1 && mode <= 3) ++segments_;
 }
 
 // The block's words and points are still in the interpreter's record when it is counted.
 void DryRun::RecordBlockPath(int bufferLine) {
   const InterpreterState& s = console_->session().interp;
-  BlockMove move{FileLine(bufferLine), s.motionMode, {}, {}, {}, {}};
+  const bool home = s.nonModalCode == 28;  // a rapid, through a point when homeViaUsed
+  BlockMove move{FileLine(bufferLine), home ? 0 : s.motionMode, {}, {}, {}, {}, home && s.homeViaUsed, {}};
   for (int axis = 0; axis < 3; ++axis) {
+    move.via[axis] = s.homeVia[axis];
     move.start[axis] = s.previous[axis];
     move.end[axis] = s.target[axis];
     move.centreOffset[axis] = s.arcOffset[axis];
@@ -486,7 +496,7 @@ RunReport DryRun::Run() {
 std::optional<DryRun::Ending> DryRun::ProgramStopped(Stop stop, int lineBefore, long blocksBefore) {
   const Session& s = console_->session();
   ObserveLine();  // the program's last block moves no listing
-  bool m30 = s.interp.mCode == 30;
+  bool m30 = EndsProgram(s.interp);
   if (m30 && blocks_ == blocksBefore) {  // M30 on line 0: the listing did not move
     CountBlock();
     executedLine_ = lineBefore;
@@ -566,8 +576,8 @@ RunReport DryRun::Check() {
     if (line != wordsLine) ReadBlockWords(program.Line(line), words);
     wordsLine = line;
     int r = ExecuteBlockWords(s, words, s.contouringChecked);
-    if (r == -1) {  // the pending path runs first, then this block again
-      ++paths_;
+    if (r == -1) {  // the pending path (or G28's first leg) runs first, then this block again
+      if (s.run.motionState == kPathStreaming) ++paths_;
       comm = !FinishMotionAtOnce();
       continue;
     }
@@ -580,7 +590,7 @@ RunReport DryRun::Check() {
       interp.pathPending = 0;
       interp.ForgetMotionMode();
       console_->ReadMachineIntoInterpreter();
-      ReportInterpreterError(r);
+      ReportInterpreterError(s, r);
       if (follows >= 0 && !messages_.empty()) messages_.back().follows = follows + 1;
       if (firstRefused < 0) firstRefused = checkLine_;
       continue;
@@ -589,9 +599,8 @@ RunReport DryRun::Check() {
     CountBlock();
     if (s.run.motionState == kPathStreaming) ++paths_;
     if (s.run.motionState != kIdle) comm = !FinishMotionAtOnce();
-    int mCode = interp.mCode;
-    if (mCode == 30) break;
-    if (mCode >= 0 && PerformMCode(s, mCode) != 0 && firstRefused < 0) firstRefused = checkLine_;
+    if (interp.mCode >= 0 && PerformMCodes(s) != 0 && firstRefused < 0) firstRefused = checkLine_;
+    if (EndsProgram(interp)) break;
     interp.dwellTicks = 0;  // a check takes no time
   }
   if (!comm && interp.pathPending) {  // the console runs the last contour at the end

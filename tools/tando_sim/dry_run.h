@@ -45,6 +45,8 @@ class DryRun : public ConsoleView {
   // ProgramWarnings waits for them and numbers them as the file does.
   void StartFindingWarnings();
   std::vector<ReportWarning> ProgramWarnings();
+  // The machine's unit and the unit the program is read in; after ProgramWarnings.
+  void ReportUnits(RunReport& report) const;
 
   // ConsoleView: the operator's side of the console.
   Answer AskYesNoCancel(const char* text) override;
@@ -108,6 +110,7 @@ class DryRun : public ConsoleView {
   std::string tempDir_;          // to remove at the end, or empty
   std::unique_ptr<MappedFile> programFile_;  // the program's bytes as loaded
   std::future<std::vector<ProgramWarning>> warnings_;  // buffer lines
+  ProgramUnits programUnits_;                          // written by that scan
   mutable FileLineCounter fileLines_;        // buffer line -> file line, counted on demand
 
   // Messages shown before Start (the reason when the set-up fails), and those of the run

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
   run.StartFindingWarnings();
   RunReport report = options.check ? run.Check() : run.Run();
   report.warnings = run.ProgramWarnings();
+  run.ReportUnits(report);
 
   if (!options.plotPath.empty() && !PlotToolpath(run.toolpath(), options.plotPath, error)) {
     return Fail(options.json, error);

@@ -67,6 +67,12 @@ std::string FormatSummary(const RunReport& report) {
     Append(out, "%-11s%c %.4f .. %.4f\n", axis == 0 ? "extents:" : "", "XYZ"[axis],
            report.extentMin[axis], report.extentMax[axis]);
   }
+  if (report.machineUnit) {
+    Append(out, "units:     %s (the machine's); the program is read in %s\n", report.machineUnit,
+           report.programUnit ? report.programUnit : report.machineUnit);
+  } else {
+    out += "units:     the machine's (its file names none): G20 and G21 convert nothing\n";
+  }
   AppendPoint(out, "final:", report.finalMachine);
   AppendPoint(out, "program:", report.finalProgram);
   if (!report.limitsChecked) {
@@ -82,7 +88,11 @@ std::string FormatSummary(const RunReport& report) {
     } else {
       Append(out, "  %10.3f s  line %d: ", m.timeSeconds, m.line);
     }
-    out += m.text;
+    // The requests of one block come in one message, one a line: indented under the first.
+    for (char c : m.text) {
+      out += c;
+      if (c == '\n') out += "      ";
+    }
     if (m.follows > 0) Append(out, " (follows line %d)", m.follows);
     out += '\n';
   }

@@ -1,5 +1,5 @@
 // What a dry run or a check found, in the terms the operator uses: the file's own line
-// numbers, machine time in seconds, positions in length units.
+// numbers, machine time in seconds, positions in the machine's length unit.
 #ifndef TOOLS_TANDO_SIM_REPORT_H
 #define TOOLS_TANDO_SIM_REPORT_H
 
@@ -44,6 +44,8 @@ struct RunReport {
   bool limitsOk = true;
   long underruns = 0;              // over the three controllers
   std::vector<ReportWarning> warnings;
+  const char* machineUnit = nullptr;  // "inch", "mm"; null when the machine file names none
+  const char* programUnit = nullptr;  // what the program is read in: "inch", "mm", "inch and mm"
   bool hasPath = false;            // path was asked for
   ProgramPath path;                // each block's programmed move, program coordinates
 };

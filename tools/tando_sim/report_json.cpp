@@ -140,6 +140,14 @@ void BuildJson(const RunReport& r, std::string& out, std::FILE* stream) {
   AppendJsonNumber(out, r.timeSeconds);
   out += ',';
   Count(out, "underruns", r.underruns);
+  Key(out, "units");
+  out += "{\"machine\":";
+  if (r.machineUnit) AppendJsonString(out, r.machineUnit);
+  else out += "null";
+  out += ",\"program\":";
+  if (r.programUnit) AppendJsonString(out, r.programUnit);
+  else out += "null";
+  out += "},";
   Key(out, "warnings");
   Warnings(out, r.warnings);
   out += "}\n";

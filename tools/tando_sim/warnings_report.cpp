@@ -6,7 +6,8 @@
 
 void DryRun::StartFindingWarnings() {
   const ProgramBuffer& program = console_->session().program;
-  auto find = [&program] { return FindProgramWarnings(program); };
+  const LengthUnit machineUnit = console_->session().config.units;
+  auto find = [&program, machineUnit, this] { return FindProgramWarnings(program, machineUnit, &programUnits_); };
   try {
     warnings_ = std::async(std::launch::async, find);
   } catch (const std::system_error&) {
@@ -21,4 +22,10 @@ std::vector<ReportWarning> DryRun::ProgramWarnings() {
     warnings.push_back({FileLine(w.line), w.movesTool, std::move(w.text)});
   }
   return warnings;
+}
+
+void DryRun::ReportUnits(RunReport& report) const {
+  const LengthUnit machineUnit = console_->session().config.units;
+  report.machineUnit = UnitName(machineUnit);
+  report.programUnit = ProgramUnitName(machineUnit, programUnits_);
 }

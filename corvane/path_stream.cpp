@@ -2,6 +2,23 @@
 //
 // Only X's buffer is measured; Y and Z get the same points in the same batches and are
 // taken to run in step with it.
+//
+// A tick keeps its share of the line. X's buffer is topped up above bufSize as long as the
+// tick's bus time allows, counted in the wire time of each exchange; a buffer that the
+// running path could empty before the next tick is topped up whatever the time. The first
+// fill of a path is thus spread over ticks on a slow line, and path mode starts once the
+// buffer is full (or the whole path is queued), so a path never starts on a short buffer:
+//
+//   points queued
+//   bufSize |      ______ started  ____  ____
+//           |    _|      \_______/    \/    \   (topped up within the tick's share,
+//   2/3 buf |  _|                              and always above two ticks' points)
+//           |_|
+//           +----------------------------------> ticks
+//
+// X's count from its last reply is an upper bound (the buffer only drains between
+// replies): while it shows room, a batch goes out at once and its reply gives the fresh
+// count; only a buffer that looked full is asked again with a no-op.
 #include "corvane/path_stream.h"
 
 #include "vekbus/vekbus.h"
@@ -9,6 +26,29 @@
 namespace corvane {
 
 namespace {
+
+// Wire time of one exchange on the line (docs/protocol.md): request and reply frames of 8
+// bytes plus payload (a reply carries 10), 10 bits a byte, and the controller's turnaround.
+constexpr double kByteSeconds = 10.0 / VEK_BAUD;
+constexpr double kTurnaroundSeconds = 0.002;
+constexpr int kFrameBytes = 8, kReplyPayloadBytes = 10, kBatchHeaderBytes = 7;
+
+double ExchangeSeconds(int payloadBytes) {
+  return (2 * kFrameBytes + payloadBytes + kReplyPayloadBytes) * kByteSeconds + kTurnaroundSeconds;
+}
+
+double BatchSeconds(const PathParams& p, int points) {
+  uint8_t addr[3];
+  return PathAxes(p, addr) * ExchangeSeconds(kBatchHeaderBytes + 4 * points);
+}
+
+// The supervisor's tick (a third of the time a full buffer lasts, as start-up sets it) and
+// the share of it that streaming may take beyond what keeps the buffer from running dry.
+constexpr double kTickShare = 0.4;
+double StreamingBudget(const PathParams& p) {
+  if (p.pathFreq <= 0) return 1e9;
+  return kTickShare * (p.bufSize * 1000 / p.pathFreq / 3) / 1000.0;
+}
 
 struct Batch {
   int count = 0;
@@ -64,18 +104,33 @@ int AddPathPoints(Planner* pl) {
   // A feed hold at rest: nothing changes, so no traffic at all.
   if (p.feedPerTick == 0.0f && st.speed == 0.0f) return st.curSeg;
 
+  const double budget = StreamingBudget(p);
+  double spent = 0;    // wire time of this call's exchanges, s
+  bool fresh = false;  // X's count comes from a reply of this call
+  bool sent = false, full = false;
   while (!st.finished) {
-    if (!VekNoOp(p.xAddr)) return kStreamCommFail;
     const int waiting = ServoGetNPoints(p.xAddr);
     if (waiting > p.bufSize || waiting > kMaxQueuedPoints) {
-      if (!PollOtherAxes(p)) return kStreamCommFail;
-      break;
+      if (fresh) {
+        full = true;
+        break;
+      }
+      if (!VekNoOp(p.xAddr)) return kStreamCommFail;  // it may have drained since
+      spent += ExchangeSeconds(0);
+      fresh = true;
+      continue;
     }
+    const bool running = ServoGetAux(p.xAddr) & kAuxPathRunning;
+    const int floor = running ? 2 * p.bufSize / 3 : 0;  // two ticks' points
+    if (sent && waiting > floor && spent + BatchSeconds(p, kMaxBatchPoints) > budget) break;
     Batch batch;
     FillBatch(pl, &batch);
     if (!SendBatch(p, batch)) return kStreamCommFail;
+    spent += BatchSeconds(p, batch.count);
+    fresh = sent = true;
   }
-  if (!(ServoGetAux(p.xAddr) & kAuxPathRunning) &&
+  if (full && !sent && !PollOtherAxes(p)) return kStreamCommFail;  // Y and Z heard nothing
+  if ((full || st.finished) && !(ServoGetAux(p.xAddr) & kAuxPathRunning) &&
       !ServoStartPathMode(p.groupAddr, p.leaderAddr))
     return kStreamCommFail;
   return st.finished ? kStreamDone : st.curSeg;

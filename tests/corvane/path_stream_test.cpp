@@ -2,6 +2,7 @@
 // controllers, path preparation and the streaming traffic, read from the bus trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,8 +79,8 @@ TEST_F(StreamTest, BadScaleKeepsFormerScalesButNewAddresses) {
   EXPECT_TRUE(messages.empty());
   LinePath({0.0625f});  // one acceleration step long: reached on the first tick
   EXPECT_EQ(AddPathPoints(), -1);
-  EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "ServoAddPathpoints 1 [64 64] 60",
-                                "ServoAddPathpoints 2 [0 0] 60", "ServoStartPathMode 255 0"}));
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoAddPathpoints 1 [64 64] 60", "ServoAddPathpoints 2 [0 0] 60",
+                                "ServoStartPathMode 255 0"}));
 }
 
 TEST_F(StreamTest, InitPathReleasesStopsAndEmptiesBuffers) {
@@ -103,13 +104,13 @@ TEST_F(StreamTest, RefusedStopCommandEndsInitPath) {
   EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 1 -> 0"}));
 }
 
+// X's last reply (its buffer emptied by InitPath, then each batch's) shows room, so every
+// batch goes out without a no-op first.
 TEST_F(StreamTest, EightPointsInBatchesOfSevenAndOne) {
   const Trace expected = {
-      "VekNoOp 1",
       "ServoAddPathpoints 1 [64 192 384 640 832 960 1024] 30",
       "ServoAddPathpoints 2 [0 0 0 0 0 0 0] 30",
       "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30",
-      "VekNoOp 1",
       "ServoAddPathpoints 1 [1024] 30",
       "ServoAddPathpoints 2 [0] 30",
       "ServoAddPathpoints 3 [0] 30",
@@ -157,18 +158,56 @@ TEST_F(StreamTest, StopsToppingUpAboveBufSize) {
   LinePath({100});
   EXPECT_EQ(AddPathPoints(), 0);
   Trace t = TakeTrace();
-  // 0, 7, 14 waiting: three batches; 21 > 20: Y and Z polled, path mode started.
-  ASSERT_EQ(t.size(), 4 * 3 + 4u);
-  EXPECT_EQ(Trace(t.end() - 4, t.end()),
-            (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3", "ServoStartPathMode 255 0"}));
+  // 0, 7, 14 waiting: three batches; X's reply says 21 > 20: path mode started. Y and Z
+  // answered their batches: no poll.
+  ASSERT_EQ(t.size(), 3 * 3 + 1u);
+  EXPECT_EQ(t.back(), "ServoStartPathMode 255 0");
   EXPECT_EQ(sent[0].size(), 21u);
 
-  // Running now: topped up above 20 again, without a second start.
+  // Running now: the full buffer is asked again, topped up above 20, without a second start.
   vekbus::SimAdvance(0.25);
   EXPECT_EQ(AddPathPoints(), 0);
   t = TakeTrace();
   EXPECT_GT(Axis(1).pathPoints, 20);
-  EXPECT_EQ(Trace(t.end() - 3, t.end()), (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
+  EXPECT_EQ(t.front(), "VekNoOp 1");
+  EXPECT_EQ(t.back(), "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30");
+
+  // Still full at the next call: only polls, X's, then Y's and Z's for the console.
+  EXPECT_EQ(AddPathPoints(), 0);
+  EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
+}
+
+// At 120 points/s a tick lasts 83 ms and a batch to three axes 22 ms of the line: the first
+// fill goes out one batch a tick, path mode starts only on a full buffer, and the running
+// path gets up to two batches a tick, enough to keep its buffers from running dry.
+TEST_F(StreamTest, SlowLineSpreadsTheFirstFillAndNeverRunsDry) {
+  ASSERT_EQ(SetPathParams2(120, 30, 1, 2, 3, 255, 0, 1024, 1024, 1024, 56.25f), 0);
+  SetFeedrate(7.5f);
+  LinePath({20});
+  const double tick = 30 * 1000 / 120 / 3 / 1000.0;
+  std::vector<int> batches;  // X's batches in each call
+  int startedIn = -1, r = 0;
+  for (int call = 0; call < 500 && r != -1; ++call) {
+    r = AddPathPoints();
+    ASSERT_NE(r, -2);
+    int n = 0;
+    for (const std::string& line : TakeTrace()) {
+      n += line.rfind("ServoAddPathpoints 1 ", 0) == 0;
+      if (line == "ServoStartPathMode 255 0" && startedIn < 0) startedIn = call;
+    }
+    batches.push_back(n);
+    if (startedIn < 0) {
+      EXPECT_EQ(Axis(1).aux & 0x40, 0);
+    }
+    vekbus::SimAdvance(tick);
+  }
+  ASSERT_EQ(r, -1);
+  EXPECT_EQ(startedIn, 4);  // 35 points queued in five ticks
+  EXPECT_EQ(std::vector<int>(batches.begin(), batches.begin() + 5), std::vector<int>(5, 1));
+  EXPECT_LE(*std::max_element(batches.begin(), batches.end()), 2);
+  vekbus::SimAdvance(1.0);
+  EXPECT_EQ(Axis(1).commanded, 20 * 1024);
+  for (uint8_t a = 1; a <= 3; ++a) EXPECT_EQ(Axis(a).underruns, 0) << int(a);
 }
 
 TEST_F(StreamTest, NeverQueuesMoreThanEightySevenPlusABatch) {
@@ -224,7 +263,7 @@ TEST_F(StreamTest, SilentControllerFailsAtTheFirstRefusedCall) {
     std::string lastCommand;
   };
   const Case cases[] = {
-      {1, 20, "VekNoOp 1 -> 0"},
+      {1, 20, "ServoAddPathpoints 1 [64 192 384 640 896 1152 1408] 30 -> 0"},
       {2, 20, "ServoAddPathpoints 2 [0 0 0 0 0 0 0] 30 -> 0"},
       {3, 20, "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30 -> 0"},
       {2, 0, "VekNoOp 2 -> 0"},  // buffer full on arrival: only the status polls go out
@@ -251,9 +290,8 @@ TEST_F(StreamTest, EmptyListRunsToItsStartPoint) {
   EXPECT_EQ(InitPath(), 0.0f);
   TakeTrace();
   EXPECT_EQ(AddPathPoints(), -1);
-  EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "ServoAddPathpoints 1 [512] 30",
-                                "ServoAddPathpoints 2 [256] 30", "ServoAddPathpoints 3 [0] 30",
-                                "ServoStartPathMode 255 0"}));
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoAddPathpoints 1 [512] 30", "ServoAddPathpoints 2 [256] 30",
+                                "ServoAddPathpoints 3 [0] 30", "ServoStartPathMode 255 0"}));
 }
 
 }  // namespace

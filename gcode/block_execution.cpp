@@ -303,13 +303,13 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
   }
   ApplyPlane(s);
   if (s.dwellCode == 4) {
-    if (s.mCode != -1) return -4;  // G04 and an M word in one block
     if (s.axisGiven) {
       return Refuse(s, "Not supported here: \"G4\" with X, Y or Z (the dwell time is P, in seconds)");
     }
-    s.mCode = 95;  // the caller performs the dwell as M95
-    s.mWords[0] = 95;
-    s.mWordCount = 1;
+    // The caller performs the dwell as M95, after the block's spindle and coolant requests
+    // and before a stop, as controllers order them.
+    if (s.mCode == -1) s.mCode = 95;
+    s.mWords[s.mWordCount++] = 95;
   }
   ResolveBlockPositions(session);
   if (s.nonModalCode == 28) return ReturnHome(session);

@@ -32,7 +32,8 @@ struct InterpreterState {
   int offsetGiven = 0;            // the block holds an H word
   int motionGiven = 0;            // the block holds a G0 to G3 word of its own
   int nonModalCode = -1;          // 28 (return home) or 53 (machine coordinates) for this block
-  int mWords[kMaxMWords] = {};    // the block's M words in order; mCode is the last of them
+  int mWords[kMaxMWords + 1] = {};  // the block's M words in order, then M95 for a G04;
+                                    // mCode is the last M word
   int mWordCount = 0;
   char refusal[kMaxRefusalText] = {};  // why the block was refused (result -6)
   int toolWord = 0;               // T, kept until the next T word

@@ -117,6 +117,15 @@ TEST_F(AuxiliaryFunctions, SeveralCodesInOneBlock) {
     EXPECT_EQ(log.Take(), c.messages) << c.block;
   }
   EXPECT_EQ(session->interp.toolNumber, 1);
+
+  // A dwell on the line of the requests: they stop the run, and the dwell counts meanwhile.
+  session->run.programRunning = 1;
+  session->pathTimerIntervalMs = 250;
+  ASSERT_EQ(ExecuteBlock(*session, "G4 P2 M8 M3", 0), 0);
+  EXPECT_EQ(PerformMCodes(*session), 0);
+  EXPECT_EQ(session->run.programRunning, 0);
+  EXPECT_EQ(log.Take(), Messages{"Turn on spindle at 2500.5 rpm\nTurn on flood coolant"});
+  EXPECT_EQ(session->interp.dwellTicks, 8);
 }
 
 TEST_F(AuxiliaryFunctions, ContouringCodesSetTheCheckBox) {

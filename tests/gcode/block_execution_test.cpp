@@ -80,7 +80,12 @@ TEST_F(BlockExecution, DwellBecomesM95) {
   EXPECT_EQ(Run("G04 P1.5"), 0);
   EXPECT_EQ(interp().mCode, 95);
   EXPECT_FLOAT_EQ(interp().pWord, 1.5f);
-  EXPECT_EQ(Run("G04 M05"), -4);
+  // With M words the dwell comes after them.
+  EXPECT_EQ(Run("G04 P2 M05"), 0);
+  EXPECT_EQ(interp().mCode, 5);
+  ASSERT_EQ(interp().mWordCount, 2);
+  EXPECT_EQ(interp().mWords[0], 5);
+  EXPECT_EQ(interp().mWords[1], 95);
   EXPECT_EQ(Run("G01 X("), -4);
 }
 

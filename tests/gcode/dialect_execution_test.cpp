@@ -63,6 +63,7 @@ TEST_F(Dialect, UnitsConvertWhenABlockRuns) {
       // I, J, K and the end point alike; the plane's normal is no length.
       {kUnitInch, {"G21 G3 X25.4 Y25.4 I0 J25.4 F60"}, 1, 1, 0, 1 / 25.4f, "AddArcSeg 1 1 0 0 1 0 0 0 1"},
       {kUnitMm, {"G20 G2 X1 Y0 I0.5 J0 F1"}, 25.4f, 0, 0, 25.4f / 60, "AddArcSeg 25.4 0 0 12.7 0 0 -0 -0 -1"},
+      {kUnitInch, {"G21 G2 X25.4 Y0 R12.7 F60"}, 1, 0, 0, 1 / 25.4f, "AddArcSeg 1 0 0 0.5 0 0 -0 -0 -1"},
   };
   for (const Case& c : cases) {
     const std::string what = std::string(c.blocks.back()) + " on unit " + std::to_string(c.machine);

@@ -278,6 +278,22 @@ int MoveRapid(Session& session, float x, float y, float z) {
   return 0;
 }
 
+bool RefusedBlockEnd(Session& session, const BlockWords& words, float end[3]) {
+  if (!words.refused) return false;
+  InterpreterState& s = session.interp;
+  const InterpreterState kept = s;
+  BlockWords rest = words;
+  rest.refused = false;
+  BeginBlock(s);
+  const bool moves = ApplyBlockWords(s, rest) >= 0 && s.motionMode >= 0 && s.axisGiven != 0;
+  if (moves) {
+    ResolveBlockPositions(session);
+    std::copy(s.target, s.target + 3, end);
+  }
+  s = kept;
+  return moves;
+}
+
 int ExecuteBlock(Session& session, const char* text, int contouring) {
   BlockWords words;
   ReadBlockWords(text, words);

@@ -204,8 +204,9 @@ bool IsDigit(char c) { return number_scan::DigitOf(c) < 10; }
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // Refuses the block: the construct from begin to end is quoted, cut after kMaxQuote
-// characters, trailing blanks dropped.
+// characters, trailing blanks dropped. The first construct refused is the one named.
 void Refuse(BlockWords& words, const char* begin, const char* end, const char* reason) {
+  if (words.refused) return;
   while (end > begin && IsBlank(end[-1])) --end;
   size_t length = static_cast<size_t>(end - begin);
   const size_t kept = length > BlockWords::kMaxQuote ? BlockWords::kMaxQuote : length;
@@ -214,6 +215,10 @@ void Refuse(BlockWords& words, const char* begin, const char* end, const char* r
   words.refused = true;
   words.refusalReason = reason;
 }
+
+// A refused block whose reading stops before its end: where it meant to go is not known,
+// so none of its words are kept.
+void Abandon(BlockWords& words) { words.count = 0; }
 
 // The end of a parameter ("#12", "##3", "#<name>") or an expression ("[#1 + 2]") at p.
 const char* ConstructEnd(const char* p) {
@@ -306,6 +311,7 @@ void ReadBlockWords(const char* text, BlockWords& words) {
       if (kind == kEnd) break;
       if (kind == kRefusedChar) {
         Refuse(words, letter, ConstructEnd(letter), ReasonOfConstruct(*letter));
+        Abandon(words);
         return;
       }
       p = SkipComment(p, kind == kOpen ? 1 : -1);
@@ -315,14 +321,15 @@ void ReadBlockWords(const char* text, BlockWords& words) {
     if (kind == kSkippedWord) continue;  // the scan goes on after the letter
     if (kind == kOWord) {
       p = OWord(words, letter);
-      if (!p) return;
+      if (!p) return Abandon(words);
       continue;
     }
     if (kind == kMissingAxis) {
       const char* end = p;
       while (IsBlank(*end) || *end == '+' || *end == '-' || *end == '.' || IsDigit(*end)) ++end;
       Refuse(words, letter, end, RefusalOfAxisLetter(*letter));
-      return;
+      p = end;
+      continue;
     }
     BlockWords::Number& number = words.number[words.count];
     bool upperExponent = false;
@@ -334,8 +341,9 @@ void ReadBlockWords(const char* text, BlockWords& words) {
       while (IsBlank(*q) || *q == '+' || *q == '-') ++q;
       if (*q == '#' || *q == '[') {
         Refuse(words, letter, ConstructEnd(q), ReasonOfConstruct(*q));
-        return;
+        return Abandon(words);
       }
+      if (words.refused) return Abandon(words);  // the refusal stands
       // Refused after the words before this one, unless the block holds a 41st word.
       words.unreadWord = true;
       words.tooManyWords = letters + CountLetters(p) > kMaxWords;
@@ -347,7 +355,8 @@ void ReadBlockWords(const char* text, BlockWords& words) {
         GCodeFate fate = FateOfGCode(g);
         if (fate.refused) {
           Refuse(words, letter, next, fate.reason);
-          return;
+          p = next;
+          continue;
         }
       }
     } else if (kind == kMCode) {
@@ -355,14 +364,16 @@ void ReadBlockWords(const char* text, BlockWords& words) {
       if (!reason && ++mWords > InterpreterState::kMaxMWords) reason = kTooManyMWordsReason;
       if (reason) {
         Refuse(words, letter, next, reason);
-        return;
+        p = next;
+        continue;
       }
     }
     words.kind[words.count++] = kind;
     letters += upperExponent;
     p = next;
   }
-  words.tooManyWords = letters > kMaxWords;
+  words.tooManyWords = !words.refused && letters > kMaxWords;
+  if (words.refused && letters > kMaxWords) Abandon(words);
 }
 
 int ApplyBlockWords(InterpreterState& state, const BlockWords& words) {

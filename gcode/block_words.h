@@ -20,7 +20,10 @@ struct BlockWords {
   bool unreadWord;           // the word after these has no number that reads: refused
   bool tooManyWords;         // more than kMaxWords words: refused before any is taken
   // A construct the console does not carry out: the block is refused with none of its
-  // words taken. The quote is the construct as written; the reason may be null.
+  // words taken. The quote is the construct as written; the reason may be null. The words
+  // around a refused G or M code or axis letter are read all the same (a check tells from
+  // them where the block meant to go); parameters, expressions and subprograms end the
+  // reading.
   bool refused;
   const char* refusalReason;
   char refusalQuote[kMaxQuote + 4];

@@ -37,6 +37,10 @@ float ProgramCoordinate(const Session& session, int axis, float word);
 void ResolveBlockPositions(Session& session);
 
 int ExecuteBlock(Session& session, const char* text, int contouring);
+// Where a block refused for a construct it holds (result -6 from the read) meant to go: its
+// other words taken as if it ran, after ExecuteBlockWords refused it. False when it names no
+// move. Leaves the interpreter as it was.
+bool RefusedBlockEnd(Session& session, const BlockWords& words, float end[3]);
 // The same for a block already read.
 int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring);
 int MoveRapid(Session& session, float x, float y, float z);

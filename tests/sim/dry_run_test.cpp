@@ -386,6 +386,34 @@ TEST_F(TandoSim, RefusalsThatFollowFromAnotherAreListedUnderIt) {
   EXPECT_NE(summary.find("line 8: Invalid arc data\n"), std::string::npos) << summary;
 }
 
+// A line refused for a construct it holds still names where it meant to go: an arc valid
+// from there follows it. The refused word may stand before or after the move's words.
+TEST_F(TandoSim, ArcsFollowFromLinesRefusedForAConstruct) {
+  const struct {
+    const char* refused;
+    const char* message;
+  } cases[] = {
+      {"G41 D1 G1 X1 Y1", R"(Not supported here: "G41" (cutter compensation))"},
+      {"G1 X1 Y1 A5", R"(Not supported here: "A5" (there is no A axis))"},
+      {"G55 X1 Y1", R"(Not supported here: "G55" (the console has one work offset: G54, its origin))"},
+      {"X1 Y1 M98 P100", R"(Not supported here: "M98" (subprograms, loops and conditions))"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.refused);
+    const std::string program = std::string("G0 X0 Y0 Z0\nG1 X0.5 F60\n") + c.refused +
+                                "\nG2 X2 Y0 I0 J-1\nG1 X0 Y0\n" + c.refused + " Z[1]\nG2 X2 Y0 I0 J-1\nM30\n";
+    Outcome o = Run(program, "--no-home --check --json");
+    const QJsonArray messages = o.json["messages"].toArray();
+    ASSERT_EQ(messages.size(), 4) << o.out;
+    EXPECT_EQ(messages[0]["text"].toString().toStdString(), c.message);
+    EXPECT_EQ(messages[1]["follows"].toInt(), 3);
+    // An expression hides where the line meant to go: the arc is a problem of its own.
+    EXPECT_EQ(messages[2]["line"].toInt(), 6);
+    EXPECT_EQ(messages[2]["text"].toString().toStdString(), c.message);
+    EXPECT_FALSE(messages[3].toObject().contains("follows"));
+  }
+}
+
 // A fillet of 0.07 mm as CAM output writes it, on a machine of 78.74 counts per mm: under the
 // planner's shortest length (40 counts), it runs as chords; a radius-form half circle after
 // it is drawn about the centre R gives.

@@ -550,8 +550,13 @@ int DryRun::Refusal::Follows(const Session& s, int result) const {
   return follows ? line : -1;
 }
 
-// A refused move's end (its words as read) becomes what the next refusal may follow from.
-void DryRun::Refusal::Note(const Session& s, int chainLine) {
+// A refused move's end (its words as read) becomes what the next refusal may follow from;
+// for a block refused for a construct it holds, the end its other words name.
+void DryRun::Refusal::Note(Session& s, const BlockWords& words, int chainLine) {
+  if (RefusedBlockEnd(s, words, end)) {
+    line = chainLine;
+    return;
+  }
   if (s.interp.motionMode < 0) return;  // the program meant to stay: nothing changes
   line = chainLine;
   std::copy(s.interp.target, s.interp.target + 3, end);
@@ -584,7 +589,7 @@ RunReport DryRun::Check() {
     ++line;
     if (r != 0) {
       const int follows = refusal.Follows(s, r);
-      refusal.Note(s, follows >= 0 ? follows : checkLine_);
+      refusal.Note(s, words, follows >= 0 ? follows : checkLine_);
       // As a run stopped here: its pending segments and motion mode are dropped, and the
       // operator's Start after the line runs the next block from where the machine stands.
       interp.pathPending = 0;

@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/console_view.h"
+#include "gcode/block_words.h"
 #include "gcode/file_lines.h"
 #include "gcode/program_warnings.h"
 #include "tools/tando_sim/file_io.h"
@@ -64,7 +65,7 @@ class DryRun : public ConsoleView {
     float end[3] = {0, 0, 0};
     // The chain's line when this refusal (block result `result`) follows from it, or -1.
     int Follows(const Session& s, int result) const;
-    void Note(const Session& s, int chainLine);
+    void Note(Session& s, const BlockWords& words, int chainLine);
   };
   // How a run ended: its result and the buffer line it ended on.
   struct Ending {

@@ -1,5 +1,6 @@
 // The library's C interface: each command becomes a request to the open port; the reply
 // is kept per address for the readers. Messages go to the installed handler.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -103,26 +104,45 @@ std::string AnsweredText(int count, AddrOf addrOf, const char* port) {
   return text;
 }
 
-// Controllers are looked for at addresses 1 to kProbeLast.
+// Controllers are looked for at addresses 1 to kProbeLast; the console needs kWanted.
 constexpr int kProbeLast = 8;
+constexpr int kWanted = 3;
 
+// One sweep over every address with one try each, so an empty address costs one resend
+// interval; then, while fewer than kWanted have answered (a reply lost on a noisy line),
+// sweeps over the silent addresses until each has been asked for the silence time.
 int Discover(const char* port) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::duration silence = std::chrono::milliseconds(g_serial.timing().silenceMs);
   bool answered[kProbeLast + 1] = {};
-  for (int addr = 1; addr <= kProbeLast && !g_serial.gone(); ++addr) {
+  Clock::duration asked[kProbeLast + 1] = {};
+  int count = 0;
+  auto ask = [&](int addr) {
+    const Clock::time_point start = Clock::now();
     Exchange ex;
-    g_serial.send(Make(Op::NoOp, static_cast<uint8_t>(addr), {}), ex);
-    if (ex.replied) {
-      answered[addr] = true;
-      g_known[addr].reply = ex.reply;
+    g_serial.probe(Make(Op::NoOp, static_cast<uint8_t>(addr), {}), ex);
+    asked[addr] += Clock::now() - start;
+    if (!ex.replied) return;
+    answered[addr] = true;
+    g_known[addr].reply = ex.reply;
+    ++count;
+  };
+  for (int addr = 1; addr <= kProbeLast && !g_serial.gone(); ++addr) ask(addr);
+  for (bool sweep = true; sweep && count < kWanted && !g_serial.gone();) {
+    sweep = false;
+    for (int addr = 1; addr <= kProbeLast && count < kWanted && !g_serial.gone(); ++addr) {
+      if (answered[addr] || asked[addr] >= silence) continue;
+      ask(addr);
+      sweep = true;
     }
   }
   uint8_t found[kProbeLast];
-  int count = 0;
+  count = 0;
   for (int addr = 1; addr <= kProbeLast; ++addr) {
     if (answered[addr]) found[count++] = static_cast<uint8_t>(addr);
   }
   if (g_serial.gone()) g_lastError = std::string(port) + ": the device went away";
-  else if (count != 3) g_lastError = AnsweredText(count, [&](int i) { return int{found[i - 1]}; }, port);
+  else if (count != kWanted) g_lastError = AnsweredText(count, [&](int i) { return int{found[i - 1]}; }, port);
   return count;
 }
 

@@ -1,7 +1,14 @@
-// Request, reply, retry over the serial line.
+// Request, reply, repeat over the serial line.
+//
+//   first try ──resend interval──> same bytes again ──> ... ──> the reply to any of them
+//   └──────────── the controller silent for the silence time: given up ─────────────┘
+//
+// Every try carries the same sequence number and bytes, so a controller that took an
+// earlier one answers from its kept reply and runs nothing twice; a late reply to an
+// earlier try is the answer too.
 #include "vekbus/serial_port.h"
 
-#include <chrono>
+#include <algorithm>
 
 #include "vekbus/vekbus.h"
 #include "vekbus/wire.h"
@@ -10,7 +17,10 @@ namespace vekbus {
 
 namespace {
 constexpr int kBitsPerByte = 10;  // start, 8 data, stop
-}
+// A controller that keeps sending valid frames that answer nothing (another program on
+// the line, a confused device) ends the exchange after this many silence times.
+constexpr int kMostSilences = 4;
+}  // namespace
 
 bool SerialPort::open(const char* path, unsigned baud, std::string& error) {
   gone_ = false;
@@ -22,19 +32,21 @@ bool SerialPort::open(const char* path, unsigned baud, std::string& error) {
   for (int a = 0; a < 256; ++a) {
     seq_[a] = static_cast<uint8_t>((now >> 4) + a * 37);
     pathPoints_[a] = 0;
+    heard_[a] = Deadline{};
   }
   return line_.open(path, baud, error);
 }
 
-std::chrono::microseconds SerialPort::timeoutOf(int requestBytes, bool replies) const {
+std::chrono::microseconds SerialPort::resendAfter(int requestBytes, bool replies) const {
   const int bytes = requestBytes + (replies ? kReplyFrameBytes : 0);
   const auto wire = static_cast<long>(1e6 * bytes * kBitsPerByte / baud_);
-  return std::chrono::microseconds(wire + 1000L * timing_.marginMs);
+  return std::chrono::microseconds(wire + 1000L * timing_.resendMarginMs);
 }
 
-Exchange SerialPort::exchange(const Request& r) {
-  Exchange ex;
-  if (gone_ || !line_.isOpen()) return ex;
+// silence: how long the controller may stay silent before the request is given up, but
+// never less than leastTries resend intervals.
+Exchange SerialPort::exchange(const Request& r, Duration silence, int leastTries) {
+  if (gone_ || !line_.isOpen()) return Exchange{};
   ++exchanges_;
   const uint8_t seq = ++seq_[r.addr];
   const Frame frame = EncodeRequest(r, seq, pathPoints_[r.addr]);
@@ -44,22 +56,30 @@ Exchange SerialPort::exchange(const Request& r) {
   const auto from = static_cast<uint8_t>(group ? r.args[0] : r.addr);
   const bool replies = !(group && from == 0);
 
-  for (int attempt = 0; attempt <= timing_.retries; ++attempt) {
+  line_.flushInput();  // whatever came before belongs to no question of ours
+  parser_.clear();
+  const Deadline first = std::chrono::steady_clock::now();
+  const Duration interval = resendAfter(size, replies);
+  const Duration window = std::max(silence, leastTries * interval);
+  const Deadline latest = first + kMostSilences * window;
+  for (int attempt = 0;; ++attempt) {
+    const Deadline now = std::chrono::steady_clock::now();
+    const Deadline giveUp = std::min(std::max(first, heard_[from]) + window, latest);
+    if (attempt > 0 && now >= giveUp) break;
     if (attempt > 0) ++resends_;
-    line_.flushInput();  // whatever came before belongs to no question of ours
-    parser_.clear();
-    const Deadline deadline = std::chrono::steady_clock::now() + timeoutOf(size, replies);
-    const SerialLine::Io w = line_.write(bytes, size, deadline);
+    const Deadline resend = std::min(now + interval, giveUp);
+    const SerialLine::Io w = line_.write(bytes, size, resend);
     if (w == SerialLine::Io::Gone) {
       gone_ = true;
       return Exchange{};
     }
-    if (w == SerialLine::Io::Timeout) continue;
+    if (w == SerialLine::Io::Timeout) continue;  // the line took no bytes in time: again
+    Exchange ex;
     if (!replies) {
       ex.accepted = true;  // nobody answers a group start without a leader
       return ex;
     }
-    const Wait got = awaitReply(frame, from, deadline, ex);
+    const Wait got = awaitReply(frame, from, resend, ex);
     if (got == Wait::Gone) {
       gone_ = true;
       return Exchange{};
@@ -70,11 +90,13 @@ Exchange SerialPort::exchange(const Request& r) {
       return ex;
     }
   }
+  ++silences_;
   return Exchange{};
 }
 
 // Frames that are not the answer to this very request (an adapter's echo, a late reply to
-// an earlier one, another device's) are passed over.
+// an earlier request, another device's) are passed over; any valid frame from the
+// controller asked shows it is still there.
 SerialPort::Wait SerialPort::awaitReply(const Frame& sent, uint8_t from, Deadline deadline, Exchange& ex) {
   uint8_t buf[64];
   for (;;) {
@@ -85,7 +107,9 @@ SerialPort::Wait SerialPort::awaitReply(const Frame& sent, uint8_t from, Deadlin
     for (int i = 0; i < got; ++i) {
       if (!parser_.push(buf[i])) continue;
       const Frame& f = parser_.frame();
-      if (!f.reply || f.addr != from || f.seq != sent.seq || f.cmd != sent.cmd) continue;
+      if (!f.reply || f.addr != from) continue;
+      heard_[from] = std::chrono::steady_clock::now();
+      if (f.seq != sent.seq || f.cmd != sent.cmd) continue;
       Outcome outcome;
       if (!DecodeReply(f, ex.reply, outcome)) continue;
       ex.replied = true;

@@ -217,6 +217,22 @@ TEST_F(SerialTest, UnpluggedDeviceFailsEveryCallAtOnce) {
   }
 }
 
+// A cut wire: from --silent-after on the controllers hear nothing, and each call fails once
+// its controller has been silent for the silence time.
+TEST_F(SerialTest, CutWireFailsEachCallAfterTheSilenceTime) {
+  StartEmu({"--silent-after", "0.3"});
+  ASSERT_EQ(VekInit(emu_.link().c_str(), 115200), 3) << VekLastError();
+  const auto start = Clock::now();
+  while (VekNoOp(1)) ASSERT_LT(Since(start), 3.0);
+  for (uint8_t addr : {2, 3}) {
+    const auto t = Clock::now();
+    EXPECT_EQ(VekNoOp(addr), 0);
+    EXPECT_GE(Since(t), 0.25);
+  }
+  emu_.Stop();
+  EXPECT_NE(emu_.Log().find("vekbus-emu: silent"), std::string::npos) << emu_.Log();
+}
+
 // A console that stops sending (stopped by SIGSTOP) while an axis runs: the controller's
 // watchdog stops the axis within its 2 s and holds it.
 TEST_F(SerialTest, SilentConsoleLeavesTheAxesStopped) {

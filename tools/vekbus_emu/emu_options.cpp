@@ -40,6 +40,9 @@ const char* EmuUsage() {
          "  --turnaround-ms T  with --baud: from a request's last byte to its reply\n"
          "                     (default 2, the most a controller may take)\n"
          "  --unplug-after S   vanish S seconds after the first frame\n"
+         "  --silent-after S   hear nothing from S seconds after the first frame on (the\n"
+         "                     line stays open, the controllers run on): a cut wire\n"
+         "  --silent-after-frames N  the same after N frames\n"
          "  --trace            print every frame on standard error\n";
 }
 
@@ -96,6 +99,11 @@ bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::stri
       if (!number(o.turnaroundMs, 0, 1000)) return false;
     } else if (arg == "--unplug-after") {
       if (!number(o.unplugAfter, 0, 1e6)) return false;
+    } else if (arg == "--silent-after") {
+      if (!number(o.silentAfter, 0, 1e6)) return false;
+    } else if (arg == "--silent-after-frames") {
+      if (!number(v, 0, 1e12)) return false;
+      o.silentAfterFrames = static_cast<long>(v);
     } else if (arg == "--trace") {
       o.trace = true;
     } else {

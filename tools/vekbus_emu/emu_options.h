@@ -17,6 +17,8 @@ struct EmuOptions {
   unsigned baud = 0;        // line rate; 0: 115200, and a pseudo-terminal is not paced
   double turnaroundMs = 2;  // paced line: from a request's last byte to its reply
   double unplugAfter = -1;  // seconds after the first frame at which the device vanishes
+  double silentAfter = -1;  // seconds after the first frame from which no frame is heard
+  long silentAfterFrames = -1;  // or frames received before that
   bool trace = false;       // every frame on standard error
   bool help = false;
 };

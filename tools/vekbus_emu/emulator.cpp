@@ -174,6 +174,17 @@ class Emulator {
     return ppoll(&p, 1, &timeout, nullptr);
   }
 
+  // From --silent-after on, frames reach no controller (the watchdogs run on).
+  bool silentDue() {
+    if (!silent_) {
+      const std::chrono::duration<double> since = std::chrono::steady_clock::now() - firstFrame_;
+      silent_ = (o_.silentAfter >= 0 && since.count() >= o_.silentAfter) ||
+                (o_.silentAfterFrames >= 0 && framesIn_ > o_.silentAfterFrames);
+      if (silent_) std::fprintf(stderr, "vekbus-emu: silent\n");
+    }
+    return silent_;
+  }
+
   // A byte whose last bit came in at `arrived`.
   void receive(uint8_t byte, Clock::time_point arrived) {
     if (!parser_.push(byte)) return;
@@ -184,6 +195,7 @@ class Emulator {
       firstFrame_ = std::chrono::steady_clock::now();
     }
     ++framesIn_;
+    if (silentDue()) return trace("in ", f, "unheard");
     if (chance(o_.drop)) return trace("in ", f, "lost");
     if (chance(o_.corrupt)) {  // one byte altered: the CRC refuses it (see protocol notes)
       uint8_t bytes[vekbus::kMaxFrameBytes];
@@ -287,6 +299,7 @@ class Emulator {
   Clock::duration turnaround_;
   Line* line_ = nullptr;
   bool heardAny_ = false;
+  bool silent_ = false;
   std::chrono::steady_clock::time_point firstFrame_;
   long framesIn_ = 0;
 };

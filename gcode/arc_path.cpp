@@ -5,7 +5,9 @@
 //
 // An arc of more chords than the list has room for is run in several paths: the block is
 // handed back (-1) after the chords that fit, and when it runs again it goes on from the
-// next chord (InterpreterState::chords) instead of starting over.
+// next chord (InterpreterState::chords) instead of starting over. Run again after a stop,
+// with the machine where those chords ended, the block still reads its words from the
+// arc's start (G91, axes without a word, G90.1 centres), not from where the machine stands.
 #include <algorithm>
 #include <cmath>
 
@@ -31,16 +33,18 @@ ArcBlock ArcBlockOf(const InterpreterState& s, const float start[3]) {
 
 bool Same(const float a[3], const float b[3]) { return std::equal(a, a + 3, b); }
 
-// The block is the arc left halfway, and it starts where that arc began (run again within
-// a run) or where its last chord ended (Start or Step once the machine stood still).
-bool ResumesChords(const InterpreterState& s, const ArcLimits& limits) {
+// The block is the arc left halfway, starting where that arc began: run again within a run,
+// or after a stop once ResolveFromArcStart has put its start back there.
+bool ResumesChords(const InterpreterState& s) {
   const InterpreterState::ChordProgress& c = s.chords;
-  if (c.done == 0 || c.motionMode != s.motionMode || !Same(c.end, s.target) || !Same(c.planeNormal, s.planeNormal)) {
-    return false;
-  }
-  if (Same(c.start, s.previous)) return true;
+  return c.done > 0 && c.motionMode == s.motionMode && Same(c.end, s.target) && Same(c.planeNormal, s.planeNormal) &&
+         Same(c.start, s.previous);
+}
+
+// The machine stands where the last chord run of an arc left halfway ended.
+bool StandsWhereChordsStopped(const InterpreterState& s, const ArcLimits& limits) {
   for (int axis = 0; axis < 3; ++axis) {
-    if (!(std::fabs(double{s.previous[axis]} - c.resumeAt[axis]) <= limits.countLength[axis])) return false;
+    if (!(std::fabs(double{s.previous[axis]} - s.chords.resumeAt[axis]) <= limits.countLength[axis])) return false;
   }
   return true;
 }
@@ -103,11 +107,7 @@ int AddArcFromBlock(Session& session) {
   InterpreterState& s = session.interp;
   if (s.arcSpec == 0 || (s.motionMode != 2 && s.motionMode != 3)) return -3;
   const ArcLimits limits = ArcLimitsOf(session.config);
-  int first = 0;
-  if (ResumesChords(s, limits)) {
-    first = s.chords.done;
-    std::copy(s.chords.start, s.chords.start + 3, s.previous);  // the arc's own start
-  }
+  const int first = ResumesChords(s) ? s.chords.done : 0;
   ArcShape shape;
   if (!ShapeArc(ArcBlockOf(s, s.previous), limits.tolerance, shape)) return -3;
   const int count = ChordCount(shape, limits);
@@ -129,6 +129,25 @@ int AddArcFromBlock(Session& session) {
     if (segment != -3 || !fromBlockStart) return segment;  // else its rounding refused it
   }
   return fromBlockStart ? AddChords(session, shape, count, 0) : -3;
+}
+
+bool ResolveFromArcStart(Session& session) {
+  InterpreterState& s = session.interp;
+  const InterpreterState::ChordProgress& c = s.chords;
+  if (c.done == 0 || c.motionMode != s.motionMode || Same(c.start, s.previous) ||
+      !StandsWhereChordsStopped(s, ArcLimitsOf(session.config))) {
+    return false;
+  }
+  const float start[3] = {s.previous[0], s.previous[1], s.previous[2]};
+  const float arcWords[4] = {s.arcOffset[0], s.arcOffset[1], s.arcOffset[2], s.arcRadius};
+  std::copy(c.start, c.start + 3, s.previous);
+  ResolveBlockPositions(session);
+  if (ResumesChords(s)) return true;
+  // Another block that happens to start there: its words as written, from where it stands.
+  std::copy(start, start + 3, s.previous);
+  std::copy(arcWords, arcWords + 3, s.arcOffset);
+  s.arcRadius = arcWords[3];
+  return false;
 }
 
 bool BlockArcValidFrom(const Session& session, const float start[3]) {

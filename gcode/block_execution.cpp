@@ -327,7 +327,7 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
     if (s.mCode == -1) s.mCode = 95;
     s.mWords[s.mWordCount++] = 95;
   }
-  ResolveBlockPositions(session);
+  if (!ResolveFromArcStart(session)) ResolveBlockPositions(session);
   if (s.nonModalCode == 28) return ReturnHome(session);
   if (s.nonModalCode == 53 && s.axisGiven && s.motionMode != 0 && s.motionMode != 1) {
     return Refuse(s, "Not supported here: \"G53\" without G0 or G1 (only straight moves go to machine coordinates)");

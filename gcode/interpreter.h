@@ -48,6 +48,10 @@ int MoveRapid(Session& session, float x, float y, float z);
 // position when no path is pending: one arc, or chords (gcode/arc_path.cpp). 0, or -1
 // handed back (the arc does not join, or its chords go on in a new path), -2, -3.
 int AddArcFromBlock(Session& session);
+// Resolves the block's positions (ResolveBlockPositions) from the start of its arc when it
+// is an arc left halfway by a stop between its paths of chords, run again with the machine
+// where the last of them ended; false, with nothing changed, for any other block.
+bool ResolveFromArcStart(Session& session);
 // True when the block's arc, its words as the interpreter holds them, would be valid from
 // start (program coordinates).
 bool BlockArcValidFrom(const Session& session, const float start[3]);

@@ -217,6 +217,46 @@ TEST_F(ArcPath, HelixOfMoreChordsThanAPathHoldsRunsInSeveralPaths) {
   }
 }
 
+// Stopped and started in the middle of such a helix, the block means what it meant from the
+// arc's start: with G91, with X and Y left out (the usual helical ramp), with G90.1 centres.
+TEST_F(ArcPath, HelixStoppedHalfwayGoesOnFromItsOwnStart) {
+  const Arc arc{{300000, 300000, 1000}, 127000, 0, 360, 12700};  // as above: more than one path
+  const Plane& plane = kPlanes[0];
+  const char* blocks[] = {"G91 G3 X0 Y0 Z0.5 I-5 J0", "G3 Z0.5393701 I-5 J0",
+                          "G90.1 G3 X16.8110236 Y11.8110236 Z0.5393701 I11.8110236 J11.8110236"};
+  for (const char* block : blocks) {
+    SCOPED_TRACE(block);
+    Start(25400.0f);
+    ASSERT_EQ(Refused({"G0 X16.8110236 Y11.8110236 Z0.0393701", "F6000"}, 1), std::vector<int>{});
+    ForgetReceived();
+    ASSERT_EQ(ExecuteBlock(*session, block, 1), -1);  // the first path
+    FinishMotion();
+    InterpreterState& s = session->interp;
+    for (int axis = 0; axis < 3; ++axis) {  // Start: the block begins where the machine is
+      AxisConfig a = AxisOf(session->config, axis);
+      s.target[axis] = static_cast<float>((ServoGetPos(a.addr) + ServoGetPError(a.addr)) / double{a.scale});
+    }
+    EXPECT_EQ(Refused({block}, 1), std::vector<int>{});
+    EXPECT_LE(WorstDeviation(arc, plane), 1.0);
+    Restart();
+  }
+  // Another arc run from where the machine stopped is an arc of its own, from there.
+  Start(25400.0f);
+  ASSERT_EQ(Refused({"G0 X16.8110236 Y11.8110236 Z0.0393701", "F6000"}, 1), std::vector<int>{});
+  ASSERT_EQ(ExecuteBlock(*session, blocks[0], 1), -1);
+  FinishMotion();
+  int32_t stopped[3];
+  for (int axis = 0; axis < 3; ++axis) {
+    AxisConfig a = AxisOf(session->config, axis);
+    stopped[axis] = ServoGetPos(a.addr) + ServoGetPError(a.addr);
+    session->interp.target[axis] = static_cast<float>(stopped[axis] / double{a.scale});
+  }
+  EXPECT_EQ(Refused({"G91 G3 X0 Y0 Z0.1 I-5 J0"}, 1), std::vector<int>{});
+  EXPECT_NEAR(ServoGetPos(1), stopped[0], 1);
+  EXPECT_NEAR(ServoGetPos(2), stopped[1], 1);
+  EXPECT_NEAR(ServoGetPos(3), stopped[2] + 2540, 1);
+}
+
 // A fillet of CAM output, 0.07 mm of radius, on a machine of 78.74 counts per mm.
 TEST_F(ArcPath, SmallFilletOfCamOutputRuns) {
   for (int contouring : {0, 1}) {

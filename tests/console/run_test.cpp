@@ -280,6 +280,31 @@ TEST_F(RunTest, CarriedMotionModeEndsWithLoadM30ResetAndABlockError) {
   EXPECT_NEAR(Actual(2), 0.0, 0.001);
 }
 
+// A program's distance mode ends with it: after M30, Reset G-Code and opening a program, a
+// typed G0 X1 goes to X 1 again, not one further.
+TEST_F(RunTest, IncrementalModeEndsWithM30ResetAndLoad) {
+  StartReady();
+  for (const std::string then : {"M30", "Reset", "Load"}) {
+    SCOPED_TRACE(then);
+    Load("G91\nG0 X1\nX1\n" + std::string(then == "M30" ? "M30\n" : "M0\n"));
+    console->StartButtonClick();
+    ASSERT_TRUE(RunToEnd());
+    Tick();
+    ASSERT_NEAR(Actual(1), 2.0, 0.001);
+    if (then == "Reset") console->ResetButtonClick();
+    if (then == "Load") Load("M0\n");
+    console->SetImmediateEditText("G0 X1");
+    console->ExecuteButtonClick();
+    ASSERT_TRUE(RunToEnd());
+    EXPECT_NEAR(Actual(1), 1.0, 0.001);
+    Tick();
+    console->SetImmediateEditText("G90 G0 X0");
+    console->ExecuteButtonClick();
+    ASSERT_TRUE(RunToEnd());
+    Tick();
+  }
+}
+
 // Every Start reads the commanded counts back into the program's coordinates; the next
 // rapid must command the same counts again, not one fewer each time.
 TEST_F(RunTest, RestartsDoNotCreepAnAxis) {

@@ -37,6 +37,7 @@ CheckRunner::~CheckRunner() {
 QStringList CheckRunner::Arguments(const CheckRequest& r, bool check) {
   QStringList args{"--json", "--dir", r.configDir};
   if (check) args << "--check" << "--path";
+  if (!r.homed) args << "--no-home";
   if (r.toolOffset != 0) args << "--tool" << QString::number(r.toolOffset + 1);
   // tando-sim presses Set All where the machine stands: program zero plus the tool length.
   const Point3& o = r.origin;

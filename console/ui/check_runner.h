@@ -22,6 +22,7 @@ struct CheckRequest {
   Point3 origin{};       // program zero in machine coordinates, Z without the tool length
   int toolOffset = 0;    // active tool length entry, 0-based
   double toolLength = 0; // its length
+  bool homed = true;     // the console's machine was homed; else G28 is refused, as in a run
 };
 
 class CheckRunner : public QObject {

@@ -149,6 +149,7 @@ CheckRequest PreviewLink::Request() const {
   for (int axis = 0; axis < 3; ++axis) r.origin[axis] = s.origin[axis];
   r.toolOffset = s.interp.toolOffset;
   r.toolLength = s.ActiveToolLength();
+  r.homed = s.run.homed != 0;
   return r;
 }
 

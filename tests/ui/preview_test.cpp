@@ -250,12 +250,13 @@ void PreviewTest::openingShowsThePathWhereItRuns() {
 // X 14 lies beyond the X limit of 12: the extents' X maximum is red and the move is drawn
 // red; the radius-form arc (R too small for its chord) is a refused line, listed, and
 // choosing it shows it in the listing (marked, without moving the line that Start runs);
-// the arc after it, valid from its end, is listed as following it. Setting the origin
-// elsewhere checks again with limits moved by as much.
+// the arc after it, valid from its end, is listed as following it; G28 is refused, as in a
+// run, since the machine was not homed. Setting the origin elsewhere checks again with
+// limits moved by as much.
 void PreviewTest::limitBreachAndRefusalsAreShown() {
   Rig rig;
   QVERIFY(rig.StartReady());
-  const QString path = rig.Write("breach.txt", "G20 G00 X1 Y1 Z0\nG01 X14 F30\nG03 X1 Y1 R2\nG03 X2 Y0 I0 J-1\nG00 X1 Y1\nM30\n");
+  const QString path = rig.Write("breach.txt", "G20 G00 X1 Y1 Z0\nG01 X14 F30\nG03 X1 Y1 R2\nG03 X2 Y0 I0 J-1\nG00 X1 Y1\nG28 G91 Z0\nM30\n");
   QVERIFY(rig.Open(path));
   PreviewWindow& preview = rig.preview();
   QTableWidget* extents = preview.extents();
@@ -268,10 +269,11 @@ void PreviewTest::limitBreachAndRefusalsAreShown() {
   QVERIFY(DrawnNear(Shot(top), top->ToWidget({13, 1, 0}), ToolpathView::kOutside));
 
   QListWidget* findings = preview.findings();
-  QCOMPARE(findings->count(), 2);
+  QCOMPARE(findings->count(), 3);
   QVERIFY2(findings->item(0)->text().startsWith("line 3: "), qPrintable(findings->item(0)->text()));
   QCOMPARE(findings->item(1)->text(), QString("    line 4: Invalid arc data (follows line 3)"));
-  QVERIFY2(preview.status()->text().contains("1 refused or stopping lines (and 1 refused because of them)"),
+  QCOMPARE(findings->item(2)->text(), QString("line 6: Machine not homed: \"G28\" has no home position to go to"));
+  QVERIFY2(preview.status()->text().contains("2 refused or stopping lines (and 1 refused because of them)"),
            qPrintable(preview.status()->text()));
   ListingBox* listing = rig.windows.MainForm.ui.GList;
   QVERIFY(QTest::qWaitFor([&] {

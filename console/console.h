@@ -35,6 +35,9 @@ class Console {
   const char* positionFormat() const { return positionFormat_; }
   const std::string& configDir() const { return configDir_; }  // empty: the working directory
   int controllerCount() const { return controllerCount_; }  // result of the last VekInit
+  // Path axes found stopped before the end of their path (buffers that ran dry), since
+  // the console was made; each stops the run.
+  long underruns() const { return underruns_; }
   bool networkOpen() const { return controllerCount_ == kAxes && !networkShutDown_; }
 
   // Caution notice and start-up (startup.cpp).
@@ -138,6 +141,14 @@ class Console {
   void ShowTool();
   void RunProgramPass();
   void StopProgram();
+  bool RefreshAll();
+
+  // motion_watch.cpp: motion that stopped short stops the run.
+  int AxesWhere(bool (*test)(uint8_t addr)) const;  // bit 1 << axis where test holds
+  void StopLostMotion(const char* what, int axes);  // what: a format naming the axes (%s)
+  void WatchWatchdogs();
+  void StopShortPath();
+  void CheckMotionTarget();
 
   // run_control.cpp
   void HoldFeed();
@@ -172,6 +183,7 @@ class Console {
   bool networkShutDown_ = false;
   bool commStopped_ = false;
   bool homing_ = false;  // the jogs running now are homing's searches, not a held button
+  long underruns_ = 0;
   bool changed_ = false;
 };
 

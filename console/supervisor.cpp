@@ -4,10 +4,14 @@
 // motionState; each tick notices where the motion has got to and carries on:
 //
 //   tick ─┬─ 1 keep the motion-control set enabled (idle) or disabled (a servo off)
-//         ├─ 2 stream path points (state 1) or refresh every status with a no-op
-//         │     └─ a failed exchange: CommErrorStop, and the tick ends here
+//         ├─ 2 stream path points (state 1) or refresh every status with a no-op (also
+//         │     while a held path stands still: a lost line shows, the watchdogs stay fed)
+//         │     ├─ a failed exchange: CommErrorStop, and the tick ends here
+//         │     └─ a path axis out of path mode before the end: run stopped, message
+//         ├─ a watchdog stop on any axis: run stopped, message (motion_watch.cpp)
 //         ├─ 3 path fully sent and no axis in path mode:      2 ──> 0
 //         ├─ 4 move or jog stop done on all three axes:    3, 5 ──> 0
+//         │     a path or move that ended away from its target: run stopped, message
 //         ├─ 5 a servo found off: its box unchecked, state -1, the program stops;
 //         │     if the axes were moving, the others hold at once, message
 //         ├─ 6 positions in length units (count / scale)
@@ -48,6 +52,7 @@ void Console::PathTimerTimer() {
   if (!controls_.PathTimer.enabled || commStopped_ || !networkOpen()) return;
   KeepControlSet();
   if (!FeedPathOrRefresh()) return;  // the network is closed: no further controller call
+  WatchWatchdogs();
   DetectMotionEnd();
   WatchServos();
   float machine[kAxes];
@@ -74,20 +79,29 @@ void Console::KeepControlSet() {
 bool Console::FeedPathOrRefresh() {
   RunState& run = session_.run;
   const MachineConfig& config = session_.config;
-  if (run.motionState == kPathStreaming) {
-    int r = AddPathPoints();
-    if (r == -2) {
-      CommErrorStop();
-      return false;
-    }
-    if (r == -1) {
-      run.motionState = kPathSent;
-      for (int axis = 0; axis < kAxes; ++axis) VekNoOp(AxisOf(config, axis).addr);
-    }
+  if (run.motionState != kPathStreaming) return RefreshAll();
+  int r = AddPathPoints();
+  if (r == -2) {
+    CommErrorStop();
+    return false;
+  }
+  if (r == -3) {
+    StopShortPath();
     return true;
   }
+  if (r == -1) {
+    run.motionState = kPathSent;
+    for (int axis = 0; axis < kAxes; ++axis) VekNoOp(AxisOf(config, axis).addr);
+    return true;
+  }
+  // A held path at rest streams nothing: the no-ops keep the line and the watchdogs watched.
+  return run.feedHoldState == 0 || RefreshAll();
+}
+
+// A no-op to every axis; a failure stops the console (and the tick).
+bool Console::RefreshAll() {
   for (int axis = 0; axis < kAxes; ++axis) {
-    if (VekNoOp(AxisOf(config, axis).addr) == 0) {
+    if (VekNoOp(AxisOf(session_.config, axis).addr) == 0) {
       CommErrorStop();
       return false;
     }
@@ -105,9 +119,15 @@ void Console::DetectMotionEnd() {
     if (ServoGetAux(addr) & kAuxPathMotion) pathRunning = true;
     if (!(VekGetStat(addr) & kStatMoveDone)) allDone = false;
   }
-  if (run.motionState == kPathSent && !pathRunning) run.motionState = kIdle;
-  if ((run.motionState == kPointMove || run.motionState == kJogStopping) && allDone) {
+  if (run.motionState == kPathSent && !pathRunning) {
     run.motionState = kIdle;
+    CheckMotionTarget();
+  } else if ((run.motionState == kPointMove || run.motionState == kJogStopping) && allDone) {
+    // A held move stopped on purpose; Resume sends it to its target again.
+    const bool toTarget = run.motionState == kPointMove && run.feedHoldState != 2;
+    run.motionState = kIdle;
+    if (toTarget) CheckMotionTarget();
+    else session_.motionTarget.known = 0;
   }
 }
 
@@ -202,11 +222,7 @@ void Console::ShowTool() {
 void Console::StopProgram() {
   InterpreterState& interp = session_.interp;
   session_.run.programRunning = 0;
-  if (interp.pathPending) {
-    InitPath();
-    session_.run.motionState = kPathStreaming;
-    interp.pathPending = 0;
-  }
+  if (interp.pathPending) StartPath(session_);
 }
 
 void Console::RunProgramPass() {

@@ -19,6 +19,12 @@
 // X's count from its last reply is an upper bound (the buffer only drains between
 // replies): while it shows room, a batch goes out at once and its reply gives the fresh
 // count; only a buffer that looked full is asked again with a no-op.
+//
+// Every start is confirmed on every path axis (path_start.h). Once started, a path axis
+// found out of path mode before the path's last point was queued has stopped short (its
+// buffer ran dry, a watchdog stop, its servo off): the call says so and starts nothing, so
+// the run stops where the machine stands. Only a path at rest under a feed hold may run
+// dry and be started again.
 #include "corvane/path_stream.h"
 
 #include "vekbus/vekbus.h"
@@ -88,6 +94,7 @@ bool PollOtherAxes(const PathParams& p) {
 
 float InitPath(Planner* pl) {
   const float total = ResetPath(&pl->state, &pl->list);
+  pl->stream = StreamState{};
   uint8_t addr[3];
   const int axes = PathAxes(pl->params, addr);
   for (int i = 0; i < axes; ++i) {
@@ -98,11 +105,28 @@ float InitPath(Planner* pl) {
   return total;
 }
 
+namespace {
+
+int StartResultCode(StartResult r) {
+  switch (r) {
+    case StartResult::kConfirmed: return 0;
+    case StartResult::kAxisStopped: return kStreamStopped;
+    case StartResult::kNotHeard:
+    case StartResult::kCommFail: break;
+  }
+  return kStreamCommFail;
+}
+
+}  // namespace
+
 int AddPathPoints(Planner* pl) {
   const PathParams& p = pl->params;
   PathState& st = pl->state;
   // A feed hold at rest: nothing changes, so no traffic at all.
   if (p.feedPerTick == 0.0f && st.speed == 0.0f) return st.curSeg;
+  // Standing still since the last point (a hold came to rest): a buffer that ran dry since
+  // left the axes where the path stands, and the path is simply started again.
+  const bool atRest = st.speed == 0.0f;
 
   const double budget = StreamingBudget(p);
   double spent = 0;    // wire time of this call's exchanges, s
@@ -130,9 +154,17 @@ int AddPathPoints(Planner* pl) {
     fresh = sent = true;
   }
   if (full && !sent && !PollOtherAxes(p)) return kStreamCommFail;  // Y and Z heard nothing
-  if ((full || st.finished) && !(ServoGetAux(p.xAddr) & kAuxPathRunning) &&
-      !ServoStartPathMode(p.groupAddr, p.leaderAddr))
-    return kStreamCommFail;
+  // Every path axis has answered in this call: a started path that any of them has left
+  // before its last point was queued stopped short. It is not started again.
+  if (pl->stream.running && (sent || full) && !PathAxesRunning(p)) {
+    if (!atRest) return kStreamStopped;
+    pl->stream.running = false;
+  }
+  if ((full || st.finished) && !(ServoGetAux(p.xAddr) & kAuxPathRunning)) {
+    const int r = StartResultCode(StartPathConfirmed(p));
+    if (r != 0) return r;
+    pl->stream.running = true;
+  }
   return st.finished ? kStreamDone : st.curSeg;
 }
 

@@ -1,8 +1,10 @@
 // Path streaming: prepares the path controllers for a new path and keeps their path
-// buffers topped up with generated points, starting path mode when X is not running one.
+// buffers topped up with generated points, starting path mode (confirmed on every path
+// axis) when X is not running one.
 #ifndef CORVANE_PATH_STREAM_H
 #define CORVANE_PATH_STREAM_H
 
+#include "corvane/path_start.h"
 #include "corvane/planner.h"
 
 namespace corvane {
@@ -10,18 +12,22 @@ namespace corvane {
 constexpr int kMaxBatchPoints = 7;       // points per ServoAddPathpoints call
 constexpr int kMaxQueuedPoints = 87;     // never top X's buffer up beyond this
 constexpr uint8_t kStopKeepBit = 0x01;   // stop-control bit kept when releasing a stop
-constexpr uint8_t kAuxPathRunning = 0x40;
 
 // Results of AddPathPoints besides the current segment index.
 constexpr int kStreamDone = -1;      // the final point has been sent
-constexpr int kStreamCommFail = -2;  // a controller did not answer
+constexpr int kStreamCommFail = -2;  // a controller did not answer, or no start was heard
+// A path axis stopped before the path's end: its buffer ran dry while the path moved (an
+// underrun), or it could not start (servo off, a watchdog stop). Nothing is restarted; the
+// axes' last replies tell which and why.
+constexpr int kStreamStopped = -3;
 
 // Resets the generator, releases each path axis's stop and empties its path buffer.
 // Returns the total path length, or 0.0 when a controller refused the stop command
 // (later axes untouched, no buffer emptied).
 float InitPath(Planner* planner);
 
-// One supervisor tick of streaming: current segment index, kStreamDone or kStreamCommFail.
+// One supervisor tick of streaming: current segment index, kStreamDone, kStreamCommFail
+// or kStreamStopped.
 int AddPathPoints(Planner* planner);
 
 }  // namespace corvane

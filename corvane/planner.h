@@ -10,10 +10,17 @@
 
 namespace corvane {
 
+// What streaming knows of the controllers beside the generator.
+struct StreamState {
+  bool running = false;  // path mode confirmed on every path axis since InitPath, and not
+                         // found stopped since
+};
+
 struct Planner {
   PathParams params;
   SegList list;
   PathState state;
+  StreamState stream;
 };
 
 }  // namespace corvane

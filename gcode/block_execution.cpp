@@ -30,13 +30,6 @@ int Refuse(InterpreterState& s, const char* message) {
   return -6;
 }
 
-// Starts the segments in the planner's list as one path.
-void StartPath(Session& session) {
-  InitPath();
-  session.run.motionState = 1;
-  session.interp.pathPending = 0;
-}
-
 // Starts the pending path and hands the block back: target goes back to the block's start
 // point so that the block computes the same start and arc centre when it runs again.
 int StartPathAndHandBack(Session& session) {
@@ -272,8 +265,10 @@ int MoveRapid(Session& session, float x, float y, float z) {
     double offset = session.origin[axis];
     if (axis == AxisZ) offset += session.ActiveToolLength();
     int32_t position = PositionToCounts(point[axis], offset, a.scale);
+    session.motionTarget.counts[axis] = position;
     ServoLoadTraj(a.addr, 0x93, position, velocityCommand, 0, 0);
   }
+  session.motionTarget.known = 1;
   session.run.motionState = 3;
   return 0;
 }
@@ -292,6 +287,21 @@ bool RefusedBlockEnd(Session& session, const BlockWords& words, float end[3]) {
   }
   s = kept;
   return moves;
+}
+
+void StartPath(Session& session) {
+  InitPath();
+  session.run.motionState = 1;
+  session.interp.pathPending = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    session.motionTarget.counts[axis] = PlannerCounts(session, axis, session.interp.pathEnd[axis]);
+  }
+  session.motionTarget.known = 1;
+}
+
+int32_t PlannerCounts(const Session& session, int axis, float plannerCoordinate) {
+  const double counts = (double{plannerCoordinate} + session.origin[axis]) * AxisOf(session.config, axis).scale;
+  return TruncToInt32(counts);
 }
 
 int ExecuteBlock(Session& session, const char* text, int contouring) {

@@ -44,6 +44,12 @@ bool RefusedBlockEnd(Session& session, const BlockWords& words, float end[3]);
 // The same for a block already read.
 int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring);
 int MoveRapid(Session& session, float x, float y, float z);
+// Starts the segments in the planner's list as one path (InitPath, motionState 1) and
+// notes its last point as the motion's target.
+void StartPath(Session& session);
+// A planner coordinate (program coordinates, Z with the tool length) in counts, as the
+// planner converts its points: (coordinate + origin) x scale, truncated toward zero.
+int32_t PlannerCounts(const Session& session, int axis, float plannerCoordinate);
 // The block's arc (G02, G03) into the planner's list, which it begins at the machine's
 // position when no path is pending: one arc, or chords (gcode/arc_path.cpp). 0, or -1
 // handed back (the arc does not join, or its chords go on in a new path), -2, -3.

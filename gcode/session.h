@@ -4,6 +4,8 @@
 #ifndef GCODE_SESSION_H
 #define GCODE_SESSION_H
 
+#include <cstdint>
+
 #include "config/machine_config.h"
 #include "gcode/interpreter_state.h"
 #include "gcode/interpreter_view.h"
@@ -20,6 +22,14 @@ struct RunState {
   int controlsEnabled = 0;  // the motion-control set is enabled
 };
 
+// Where the motion in progress was sent, in controller counts (X, Y, Z): the end of a
+// point-to-point move, or the last point of a path. Set when a block starts the motion;
+// the supervisor checks the axes against it when the motion ends.
+struct MotionTarget {
+  int known = 0;
+  int32_t counts[3] = {0, 0, 0};
+};
+
 struct Session {
   MachineConfig config{};
   ToolLengthTable tools{};
@@ -28,6 +38,7 @@ struct Session {
   InterpreterState interp;
   ProgramBuffer program;        // fixed areas, allocated once
   RunState run;
+  MotionTarget motionTarget;
   int contouringChecked = 0;    // the Contouring check box
   int pathTimerIntervalMs = 250;
   InterpreterView* view = nullptr;  // null: nothing is shown

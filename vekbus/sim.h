@@ -47,6 +47,10 @@ void SimSetSilent(uint8_t addr, bool silent);    // the controller stops answeri
 void SimDropServo(uint8_t addr);                 // the servo switches itself off (aux 0x04 clears)
 void SimSetBlocked(uint8_t addr, bool blocked);  // the axis stalls: following error grows until the servo trips
 void SimSetHomeSwitchPresent(uint8_t addr, bool present);
+// The next `count` group path starts (ServoStartPathMode to the group address) do not
+// reach the controller at addr, or any controller with VEK_GROUP_ALL: a start frame lost
+// on the line, or heard by some controllers only.
+void SimLoseGroupStarts(int count, uint8_t addr);
 
 // One command as it went out on the bus.
 struct Command {

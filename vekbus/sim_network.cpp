@@ -28,6 +28,7 @@ int SimNetwork::open(const SimConfig& config, unsigned baud) {
   for (int i = 0; i < 4; ++i) {
     controllers_[i].reset(config.axis[i], config.instantMoves);
     silent_[i] = false;
+    lostStarts_[i] = 0;
   }
   clock_ = config.clock;
   baud_ = baud;
@@ -125,7 +126,12 @@ Exchange SimNetwork::startPathMode(const Request& r) {
   quiet_ = false;
   for (int i = 0; i < count_; ++i) {
     const auto addr = static_cast<uint8_t>(i + 1);
-    if ((group == VEK_GROUP_ALL || group == addr) && !silent_[i]) controllers_[i].startPath();
+    if (group != VEK_GROUP_ALL && group != addr) continue;
+    if (group == VEK_GROUP_ALL && lostStarts_[i] > 0) {
+      --lostStarts_[i];
+      continue;
+    }
+    if (!silent_[i]) controllers_[i].startPath();
   }
   if (leader == 0) {
     ex.accepted = true;
@@ -159,6 +165,12 @@ void SimNetwork::heard(uint8_t addr) {
 
 void SimNetwork::setSilent(uint8_t addr, bool silent) {
   if (controller(addr)) silent_[addr - 1] = silent;
+}
+
+void SimNetwork::loseGroupStarts(int count, uint8_t addr) {
+  for (int i = 0; i < count_; ++i) {
+    if (addr == VEK_GROUP_ALL || addr == i + 1) lostStarts_[i] = count > 0 ? count : 0;
+  }
 }
 
 // ---- Trace ---------------------------------------------------------------------------
@@ -259,6 +271,8 @@ void SimAdvance(double seconds) {
 }
 
 void SimSetSilent(uint8_t addr, bool silent) { TheSimNetwork().setSilent(addr, silent); }
+
+void SimLoseGroupStarts(int count, uint8_t addr) { TheSimNetwork().loseGroupStarts(count, addr); }
 
 void SimDropServo(uint8_t addr) {
   if (SimController* c = TheSimNetwork().controller(addr)) c->dropServo();

@@ -24,6 +24,7 @@ class SimNetwork : public Port {
   void advance(double seconds);   // virtual clock only
   SimController* controller(uint8_t addr);  // nullptr when there is none
   void setSilent(uint8_t addr, bool silent);
+  void loseGroupStarts(int count, uint8_t addr);  // addr VEK_GROUP_ALL: every controller
   void setTrace(TraceHook hook);
   // A frame for this address arrived (VEK_GROUP_ALL: for every controller): feeds the
   // device watchdog.
@@ -51,6 +52,7 @@ class SimNetwork : public Port {
   int count_ = 0;
   SimController controllers_[4];
   bool silent_[4] = {};
+  int lostStarts_[4] = {};  // group starts each controller is still to miss
   bool quiet_ = false;  // every controller is known to be at rest (false: not known)
   int64_t watchdogTicks_ = 0;     // 0 = no watchdog
   int64_t lastHeard_[4] = {};     // tick of the last frame for each controller

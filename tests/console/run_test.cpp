@@ -443,12 +443,17 @@ TEST_F(RunTest, FeedHoldDuringAPathHoldsItUntilResume) {
   EXPECT_LT(heldAt, 3.5);
   console->FeedrateUDClick(UpDownButton::Up);  // shows now, applies at Resume
   EXPECT_STREQ(controls().FeedrateEdit.text, "110%");
-  // At rest the held path exchanges nothing, and the displays keep the last reply.
+  // At rest the held path streams nothing; each tick only asks every axis how it stands,
+  // so a lost line or a watchdog stop would show. The axes stay where they are.
   size_t sent = trace.size();
   const std::string shown[] = {controls().XPosEdit.text, controls().YPosEdit.text,
                                controls().ZPosEdit.text};
   for (int i = 0; i < 5; ++i) Tick();
-  EXPECT_EQ(trace.size(), sent);
+  ASSERT_EQ(trace.size(), sent + 5 * 3);
+  for (size_t i = sent; i < trace.size(); ++i) {
+    EXPECT_EQ(trace[i].name, "VekNoOp");
+    EXPECT_EQ(trace[i].addr, int(1 + (i - sent) % 3));
+  }
   EXPECT_EQ(controls().XPosEdit.text, shown[0]);
   EXPECT_EQ(controls().YPosEdit.text, shown[1]);
   EXPECT_EQ(controls().ZPosEdit.text, shown[2]);

@@ -80,7 +80,7 @@ TEST_F(StreamTest, BadScaleKeepsFormerScalesButNewAddresses) {
   LinePath({0.0625f});  // one acceleration step long: reached on the first tick
   EXPECT_EQ(AddPathPoints(), -1);
   EXPECT_EQ(TakeTrace(), (Trace{"ServoAddPathpoints 1 [64 64] 60", "ServoAddPathpoints 2 [0 0] 60",
-                                "ServoStartPathMode 255 0"}));
+                                "ServoStartPathMode 255 0", "VekNoOp 1", "VekNoOp 2"}));
 }
 
 TEST_F(StreamTest, InitPathReleasesStopsAndEmptiesBuffers) {
@@ -115,6 +115,9 @@ TEST_F(StreamTest, EightPointsInBatchesOfSevenAndOne) {
       "ServoAddPathpoints 2 [0] 30",
       "ServoAddPathpoints 3 [0] 30",
       "ServoStartPathMode 255 0",
+      "VekNoOp 1",  // every path axis confirms the start
+      "VekNoOp 2",
+      "VekNoOp 3",
   };
   LinePath({1});
   EXPECT_EQ(AddPathPoints(), -1);
@@ -134,7 +137,7 @@ TEST_F(StreamTest, EightPointsInBatchesOfSevenAndOne) {
   VekNoOp(1);
   TakeTrace();
   EXPECT_EQ(AddPathPoints(), -1);
-  EXPECT_EQ(TakeTrace(), Trace{"ServoStartPathMode 255 0"});
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoStartPathMode 255 0", "VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
 }
 
 TEST_F(StreamTest, TwoAxisPathLeavesZAlone) {
@@ -158,18 +161,20 @@ TEST_F(StreamTest, StopsToppingUpAboveBufSize) {
   LinePath({100});
   EXPECT_EQ(AddPathPoints(), 0);
   Trace t = TakeTrace();
-  // 0, 7, 14 waiting: three batches; X's reply says 21 > 20: path mode started. Y and Z
-  // answered their batches: no poll.
-  ASSERT_EQ(t.size(), 3 * 3 + 1u);
-  EXPECT_EQ(t.back(), "ServoStartPathMode 255 0");
+  // 0, 7, 14 waiting: three batches; X's reply says 21 > 20: path mode started, and
+  // confirmed on each axis. Y and Z answered their batches: no poll before the start.
+  ASSERT_EQ(t.size(), 3 * 3 + 1 + 3u);
+  EXPECT_EQ(t[9], "ServoStartPathMode 255 0");
+  EXPECT_EQ(t.back(), "VekNoOp 3");
   EXPECT_EQ(sent[0].size(), 21u);
 
-  // Running now: the full buffer is asked again, topped up above 20, without a second start.
+  // Running now: X's confirming reply showed 20 waiting (the start took one), so it is
+  // topped up above 20 at once, without a second start.
   vekbus::SimAdvance(0.25);
   EXPECT_EQ(AddPathPoints(), 0);
   t = TakeTrace();
   EXPECT_GT(Axis(1).pathPoints, 20);
-  EXPECT_EQ(t.front(), "VekNoOp 1");
+  EXPECT_EQ(t.front().rfind("ServoAddPathpoints 1 ", 0), 0u) << t.front();
   EXPECT_EQ(t.back(), "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30");
 
   // Still full at the next call: only polls, X's, then Y's and Z's for the console.
@@ -251,7 +256,9 @@ TEST_F(StreamTest, FeedHoldComesToRestWithoutTraffic) {
   ASSERT_GT(sent[0].size(), resumed + 1);
   EXPECT_EQ(sent[0][resumed] - restAt, 64);
   EXPECT_EQ(sent[0][resumed + 1] - sent[0][resumed], 128);
-  EXPECT_EQ(TakeTrace().back(), "ServoStartPathMode 255 0");
+  const Trace restart = TakeTrace();
+  ASSERT_GE(restart.size(), 4u);
+  EXPECT_EQ(restart[restart.size() - 4], "ServoStartPathMode 255 0");
   vekbus::SimAdvance(period);
   EXPECT_NE(Axis(1).commanded, restAt);
 }
@@ -291,7 +298,8 @@ TEST_F(StreamTest, EmptyListRunsToItsStartPoint) {
   TakeTrace();
   EXPECT_EQ(AddPathPoints(), -1);
   EXPECT_EQ(TakeTrace(), (Trace{"ServoAddPathpoints 1 [512] 30", "ServoAddPathpoints 2 [256] 30",
-                                "ServoAddPathpoints 3 [0] 30", "ServoStartPathMode 255 0"}));
+                                "ServoAddPathpoints 3 [0] 30", "ServoStartPathMode 255 0",
+                                "VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class GoldenRun : public SimSession, public ::testing::WithParamInterface<const 
  protected:
   void SetUp() override {
     SimSession::SetUp();
-    OpenMachine(true);
+    OpenMachine(false);  // a path streams over several ticks, as it runs
     const MachineConfig& c = session->config;
     ASSERT_EQ(SetPathParams2(c.pfreq, c.bufsize, c.xaxis, c.yaxis, c.zaxis, 255, 0, c.xscale, c.yscale, c.zscale,
                              c.pathAccel),
@@ -65,7 +65,7 @@ class GoldenRun : public SimSession, public ::testing::WithParamInterface<const 
       vekbus::SimAdvance(session->pathTimerIntervalMs / 1000.0);
       if (state == 1) {
         int r = AddPathPoints();
-        ASSERT_NE(r, -2);
+        ASSERT_GE(r, -1);  // no lost controller, no path stopped short
         if (r != -1) continue;
         state = 2;  // the last point is sent; the status read next must be fresh
       }
@@ -74,8 +74,8 @@ class GoldenRun : public SimSession, public ::testing::WithParamInterface<const 
     }
     ASSERT_EQ(state, 0);
     if (!path) return;
-    out << "  path ends at";
-    for (uint8_t addr = 1; addr <= 3; ++addr) out << ' ' << ServoGetPos(addr);
+    out << "  path ends at";  // the commanded position: where the last point put each axis
+    for (uint8_t addr = 1; addr <= 3; ++addr) out << ' ' << ServoGetPos(addr) + ServoGetPError(addr);
     out << '\n';
   }
 

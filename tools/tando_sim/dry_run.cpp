@@ -102,6 +102,9 @@ DryRun::Stop DryRun::StopOf(const char* text) {
       {"No feedrate specified", false, Stop::BlockError},
       {"Too many segments in a continuous path", false, Stop::BlockError},
       {"Programmed move exceeds the range of motion", false, Stop::Limit},
+      {"Watchdog stop on ", true, Stop::Motion},
+      {"Path points ran out on ", true, Stop::Motion},
+      {"Move ended away from its target on ", true, Stop::Motion},
       {"VEK Communications Error!", false, Stop::Comm},
       {"At end of G-Code program.", false, Stop::Completed},
   };
@@ -373,10 +376,8 @@ void DryRun::BeginCounting() {
   startTime_ = Now();
   observedLine_ = executedLine_ = s.program.currentLine;
   machine_.resetExtents();
+  underrunBase_ = console_->underruns();
   for (int axis = 0; axis < 3; ++axis) {
-    vekbus::AxisView view{};
-    machine_.axis(AxisOf(s.config, axis).addr, &view);
-    underrunBase_[axis] = view.underruns;
     AxisConfig ax = AxisOf(s.config, axis);
     toolpath_.limitMin[axis] = ax.min;
     toolpath_.limitMax[axis] = ax.max;
@@ -437,8 +438,8 @@ int DryRun::FileLine(int bufferLine) const {
 
 // The weightiest stop among the messages shown since first.
 DryRun::Stop DryRun::StopOfTick(size_t first) const {
-  static const Stop kOrder[] = {Stop::Comm, Stop::Limit, Stop::BlockError, Stop::ToolError,
-                                Stop::Completed, Stop::OperatorAction};
+  static const Stop kOrder[] = {Stop::Comm, Stop::Limit, Stop::Motion, Stop::BlockError,
+                                Stop::ToolError, Stop::Completed, Stop::OperatorAction};
   for (Stop stop : kOrder) {
     for (size_t i = first; i < messageStops_.size(); ++i) {
       if (messageStops_[i] == stop) return stop;
@@ -466,8 +467,11 @@ RunReport DryRun::Run() {
       break;
     }
     bool faultOpen = end.result == RunResult::Completed;  // a first fault decides the result
-    if (faultOpen && (stop == Stop::Limit || s.run.motionState == kServoOff)) {
-      end = {stop == Stop::Limit ? RunResult::Limit : RunResult::Servo, executedLine_};
+    if (faultOpen && (stop == Stop::Limit || stop == Stop::Motion || s.run.motionState == kServoOff)) {
+      end = {stop == Stop::Limit    ? RunResult::Limit
+             : stop == Stop::Motion ? RunResult::Motion
+                                    : RunResult::Servo,
+             executedLine_};
       phase = Phase::Finishing;
     } else if (phase == Phase::Running && s.run.programRunning == 0) {
       std::optional<Ending> ended = ProgramStopped(stop, lineBefore, blocksBefore);
@@ -525,15 +529,13 @@ bool DryRun::FinishMotionAtOnce() {
   return true;
 }
 
-// The last point of a path in counts, converted as the planner converts it: (planner
-// coordinate + origin) x scale in double precision, truncated toward zero.
+// The last point of a path in counts, converted as the planner converts it.
 bool DryRun::PlaceAxesAtPathEnd() {
   const Session& s = console_->session();
-  const float* planner = s.interp.pathEnd;
   constexpr uint8_t kMoveToPosition = 0x93;
   for (int axis = 0; axis < 3; ++axis) {
     AxisConfig a = AxisOf(s.config, axis);
-    int32_t counts = TruncToInt32((double{planner[axis]} + s.origin[axis]) * a.scale);
+    int32_t counts = PlannerCounts(s, axis, s.interp.pathEnd[axis]);
     if (!ServoLoadTraj(a.addr, kMoveToPosition, counts, 1, 0, 0)) return false;
   }
   return true;
@@ -642,6 +644,7 @@ RunReport DryRun::Finish(RunResult result, int bufferLine) {
   r.segments = segments_;
   r.rapids = rapids_;
   r.limitsChecked = !options_.check;
+  r.underruns = console_->underruns() - underrunBase_;
   r.hasPath = options_.path;
   r.path = std::move(programPath_);
   for (int axis = 0; axis < 3; ++axis) {
@@ -658,7 +661,6 @@ RunReport DryRun::Finish(RunResult result, int bufferLine) {
     r.finalMachine[axis] = Machine(view.actual, ax.scale);
     double offset = s.origin[axis] + (axis == AxisZ ? s.ActiveToolLength() : 0.0f);
     r.finalProgram[axis] = r.finalMachine[axis] - offset;
-    r.underruns += view.underruns - underrunBase_[axis];
   }
   if (sampling_ && console_->networkOpen()) Sample();
   if (trace_) {

@@ -57,7 +57,7 @@ class DryRun : public ConsoleView {
 
  private:
   // What a message means for the run.
-  enum class Stop { None, OperatorAction, Completed, BlockError, ToolError, Limit, Comm };
+  enum class Stop { None, OperatorAction, Completed, BlockError, ToolError, Limit, Motion, Comm };
   // A check's last refused move: its line (the first of a chain of refusals that follow
   // from one another; -1 none) and the end it meant to reach, program coordinates.
   struct Refusal {
@@ -133,7 +133,7 @@ class DryRun : public ConsoleView {
   int checkLine_ = -1;           // the line a check is at, or -1 in a run
 
   long blocks_ = 0, paths_ = 0, segments_ = 0, rapids_ = 0;
-  int underrunBase_[3] = {0, 0, 0};
+  long underrunBase_ = 0;        // the console's count at Start
   vekbus::AxisView lastAxis_[3] = {};  // as of the last tick, for after a network failure
 
   bool sampling_ = false;

@@ -10,6 +10,7 @@ const char* RunResultName(RunResult result) {
     case RunResult::Error: return "error";
     case RunResult::Limit: return "limit";
     case RunResult::Servo: return "servo";
+    case RunResult::Motion: return "motion";
     case RunResult::Comm: return "comm";
     case RunResult::Timeout: return "timeout";
   }

@@ -9,7 +9,9 @@
 
 #include "tools/tando_sim/block_path.h"
 
-enum class RunResult { Completed, Checked, Error, Limit, Servo, Comm, Timeout };
+// Motion: a motion stopped short (a controller's watchdog stop, a path whose buffers ran
+// dry, a move that ended away from its target).
+enum class RunResult { Completed, Checked, Error, Limit, Servo, Motion, Comm, Timeout };
 
 const char* RunResultName(RunResult result);  // "completed", "checked", "error", ...
 int ExitStatusOf(RunResult result);           // 0 completed or checked, else 1
@@ -42,7 +44,7 @@ struct RunReport {
   double finalMachine[3] = {0, 0, 0}, finalProgram[3] = {0, 0, 0};
   bool limitsChecked = true;       // false for a check: its moves jump to their ends
   bool limitsOk = true;
-  long underruns = 0;              // over the three controllers
+  long underruns = 0;              // path axes found stopped before their path's end
   std::vector<ReportWarning> warnings;
   const char* machineUnit = nullptr;  // "inch", "mm"; null when the machine file names none
   const char* programUnit = nullptr;  // what the program is read in: "inch", "mm", "inch and mm"

@@ -43,6 +43,8 @@ const char* EmuUsage() {
          "  --silent-after S   hear nothing from S seconds after the first frame on (the\n"
          "                     line stays open, the controllers run on): a cut wire\n"
          "  --silent-after-frames N  the same after N frames\n"
+         "  --lose-starts N    lose the first N group path starts (ServoStartPathMode to\n"
+         "                     address 255), which no controller answers\n"
          "  --trace            print every frame on standard error\n";
 }
 
@@ -104,6 +106,9 @@ bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::stri
     } else if (arg == "--silent-after-frames") {
       if (!number(v, 0, 1e12)) return false;
       o.silentAfterFrames = static_cast<long>(v);
+    } else if (arg == "--lose-starts") {
+      if (!number(v, 0, 1e6)) return false;
+      o.loseStarts = static_cast<int>(v);
     } else if (arg == "--trace") {
       o.trace = true;
     } else {

@@ -19,6 +19,7 @@ struct EmuOptions {
   double unplugAfter = -1;  // seconds after the first frame at which the device vanishes
   double silentAfter = -1;  // seconds after the first frame from which no frame is heard
   long silentAfterFrames = -1;  // or frames received before that
+  int loseStarts = 0;       // group path starts lost on the line, the first ones
   bool trace = false;       // every frame on standard error
   bool help = false;
 };

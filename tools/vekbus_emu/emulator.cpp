@@ -30,6 +30,8 @@
 #include "vekbus/frame.h"
 #include "vekbus/serial_line.h"
 #include "vekbus/sim_network.h"
+#include "vekbus/vekbus.h"
+#include "vekbus/wire.h"
 
 namespace {
 
@@ -154,6 +156,10 @@ class Emulator {
   }
 
  private:
+  static bool IsGroupStart(const vekbus::Frame& f) {
+    return !f.reply && f.addr == VEK_GROUP_ALL && f.cmd == vekbus::CommandCode(vekbus::Op::StartPathMode);
+  }
+
   bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
 
   bool unplugDue() const {
@@ -197,6 +203,10 @@ class Emulator {
     ++framesIn_;
     if (silentDue()) return trace("in ", f, "unheard");
     if (chance(o_.drop)) return trace("in ", f, "lost");
+    if (lostStarts_ < o_.loseStarts && IsGroupStart(f)) {
+      ++lostStarts_;
+      return trace("in ", f, "lost start");
+    }
     if (chance(o_.corrupt)) {  // one byte altered: the CRC refuses it (see protocol notes)
       uint8_t bytes[vekbus::kMaxFrameBytes];
       const int size = vekbus::EncodeFrame(f, bytes);
@@ -302,6 +312,7 @@ class Emulator {
   bool silent_ = false;
   std::chrono::steady_clock::time_point firstFrame_;
   long framesIn_ = 0;
+  int lostStarts_ = 0;
 };
 
 }  // namespace

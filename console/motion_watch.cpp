@@ -1,0 +1,111 @@
+// Motion watch: the supervisor's checks that no motion is lost unseen. A controller's
+// watchdog stop, a path that stopped before its end and a move that ended away from where
+// it was sent each stop the run where the machine stands, with a message naming the axes:
+// the next block must never start from a place the last one did not reach.
+//
+//   any state     status 0x40 on an axis ─────────────────────> "Watchdog stop on X ..."
+//   path, state 1 the planner found an axis out of path mode ──> "Path points ran out ..."
+//                 (a servo off or a watchdog stop has its own message)
+//   move end      2 -> 0, 3 -> 0: commanded position (actual + position error) more than
+//                 a count from the target ────────────────────> "Move ended away ..."
+//
+// Each stop holds every axis whose servo is on (as a dropped servo does), clears the
+// watchdog bits, ends the program, a hold and a pending path; Start then reads where the
+// machine is commanded to be, as always.
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "vekbus/vekbus.h"
+
+namespace {
+
+constexpr uint8_t kStatWatchdogStop = 0x40;
+constexpr uint8_t kAuxServoOn = 0x04;
+constexpr uint8_t kAuxPathMotion = 0x40;
+constexpr uint8_t kStopHoldingServoOn = 5;
+constexpr int kServoOff = -1;
+constexpr int kIdle = 0;
+constexpr int64_t kTargetSlackCounts = 1;  // rounding of a position read back
+
+// "X", "X, Z", "X, Y, Z" for the axes whose bit (1 << axis) is set.
+void AxisNames(int axes, char out[8]) {
+  int n = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    if (!(axes >> axis & 1)) continue;
+    if (n > 0) {
+      out[n++] = ',';
+      out[n++] = ' ';
+    }
+    out[n++] = "XYZ"[axis];
+  }
+  out[n] = '\0';
+}
+
+}  // namespace
+
+int Console::AxesWhere(bool (*test)(uint8_t addr)) const {
+  int axes = 0;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    if (test(AxisOf(session_.config, axis).addr)) axes |= 1 << axis;
+  }
+  return axes;
+}
+
+void Console::StopLostMotion(const char* what, int axes) {
+  RunState& run = session_.run;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    uint8_t addr = AxisOf(session_.config, axis).addr;
+    if (ServoGetAux(addr) & kAuxServoOn) ServoStopMotor(addr, kStopHoldingServoOn);
+    if (VekGetStat(addr) & kStatWatchdogStop) ServoClearBits(addr);  // a servo that is off
+  }
+  if (run.motionState != kServoOff) run.motionState = kIdle;
+  run.programRunning = 0;
+  session_.interp.pathPending = 0;
+  session_.motionTarget.known = 0;
+  if (run.feedHoldState != 0) {  // nothing left to resume: Start goes on from here
+    run.feedHoldState = 0;
+    ApplyOverriddenFeed();
+  }
+  char names[8];
+  AxisNames(axes, names);
+  char text[128];
+  std::snprintf(text, sizeof text, what, names);
+  Message(text);
+}
+
+// A controller's watchdog stopped its axis (the console was silent too long while it
+// moved): every other axis may still be running, and nothing it was sent is reliable.
+void Console::WatchWatchdogs() {
+  const int axes = AxesWhere([](uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; });
+  if (axes == 0) return;
+  StopLostMotion("Watchdog stop on %s (the controller heard no command in time): motion stopped", axes);
+}
+
+// AddPathPoints found a path axis out of path mode before the path's end. A servo that
+// is off or a watchdog stop explain it and are reported by their own watch; otherwise the
+// buffers ran dry (the console fell behind), counted per axis.
+void Console::StopShortPath() {
+  const int off = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxServoOn) == 0; });
+  const int watchdog = AxesWhere([](uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; });
+  if (off != 0 || watchdog != 0) return;
+  const int dry = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxPathMotion) == 0; });
+  if (dry == 0) return;  // running again after all: the planner looks again next tick
+  for (int axis = 0; axis < kAxes; ++axis) underruns_ += dry >> axis & 1;
+  StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry);
+}
+
+// A move or path has just ended: every axis must stand where it was sent.
+void Console::CheckMotionTarget() {
+  MotionTarget& target = session_.motionTarget;
+  if (!target.known) return;
+  target.known = 0;
+  int away = 0;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    uint8_t addr = AxisOf(session_.config, axis).addr;
+    const int64_t commanded = int64_t{ServoGetPos(addr)} + ServoGetPError(addr);
+    if (std::llabs(commanded - target.counts[axis]) > kTargetSlackCounts) away |= 1 << axis;
+  }
+  if (away == 0) return;
+  StopLostMotion("Move ended away from its target on %s: motion stopped", away);
+}

@@ -44,6 +44,7 @@ StartResult StartPathConfirmed(const PathParams& p) {
       return cannot > 0 ? StartResult::kAxisStopped : StartResult::kNotHeard;
     }
   }
+  StopPathAxes(addr, axes);  // so that no later start runs what waits
   return StartResult::kNotHeard;
 }
 

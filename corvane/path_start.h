@@ -10,8 +10,9 @@
 //     ^                    ├─ none, and none held by a stop or servo off ─> again (at most
 //     │                    │                                                kStartAttempts)
 //     └────────────────────┘
-//                          └─ some, or an axis that cannot start ───> every path axis is
-//                                      stopped where it stands (ServoInitPath), not confirmed
+//                          └─ some, an axis that cannot start, or none after kStartAttempts:
+//                             every path axis stopped where it stands and its buffer
+//                             emptied (ServoInitPath), not confirmed
 //
 // A start that reached only some axes is never repeated: the late axes would run the whole
 // path behind the others, off the programmed line. They are stopped within a few

@@ -490,9 +490,27 @@ RunReport DryRun::Run() {
       end = {RunResult::Timeout, executedLine_};
       break;
     }
+    ActOnSchedule();
     WaitForNextTick();
   }
   return Finish(end.result, end.line);
+}
+
+// --hold and --stall, once their time has come: the operator's Feed Hold and Resume
+// between two ticks, or a console that misses its ticks (the machine runs on meanwhile).
+void DryRun::ActOnSchedule() {
+  const double t = Elapsed();
+  if (holdStep_ == 0 && options_.holdAt >= 0 && t >= options_.holdAt) {
+    console_->FeedholdButtonClick();
+    holdStep_ = 1;
+  } else if (holdStep_ == 1 && t >= options_.holdAt + options_.holdSeconds) {
+    console_->ResumeButtonClick();
+    holdStep_ = 2;
+  }
+  if (!stalled_ && options_.stallAt >= 0 && t >= options_.stallAt) {
+    nextTick_ += options_.stallSeconds;
+    stalled_ = true;
+  }
 }
 
 // The program stopped running in the last tick without a fault of the machine: at its

@@ -90,6 +90,7 @@ class DryRun : public ConsoleView {
   double Elapsed();
   void Tick();
   void WaitForNextTick();
+  void ActOnSchedule();
   void Sample();
   void WriteTraceRow(double tickStart);
 
@@ -125,6 +126,8 @@ class DryRun : public ConsoleView {
   double intervalSeconds_ = 0.25;
   double nextTick_ = 0;          // machine time of the supervisor's next tick
   bool homingGaveUp_ = false;
+  bool stalled_ = false;         // --stall has been carried out
+  int holdStep_ = 0;             // --hold: 1 held, 2 resumed
   bool setupComm_ = false;       // "VEK Communications Error!" before Start
 
   // The block the console ran last, as the listing showed it moving on.

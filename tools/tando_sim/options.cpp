@@ -18,16 +18,26 @@ bool ParseNumber(const std::string& text, double& value) {
   return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-bool ParseOrigin(const std::string& text, double origin[3]) {
+// count numbers separated by commas.
+bool ParseNumbers(const std::string& text, int count, double* values) {
   size_t start = 0;
-  for (int axis = 0; axis < 3; ++axis) {
+  for (int i = 0; i < count; ++i) {
     size_t comma = text.find(',', start);
-    bool last = axis == 2;
+    bool last = i == count - 1;
     if (last != (comma == std::string::npos)) return false;
     std::string part = text.substr(start, last ? std::string::npos : comma - start);
-    if (!ParseNumber(part, origin[axis])) return false;
+    if (!ParseNumber(part, values[i])) return false;
     start = comma + 1;
   }
+  return true;
+}
+
+// AT,SECONDS: two non-negative times.
+bool ParseTimes(const std::string& text, double& at, double& seconds) {
+  double v[2];
+  if (!ParseNumbers(text, 2, v) || v[0] < 0 || v[1] < 0) return false;
+  at = v[0];
+  seconds = v[1];
   return true;
 }
 
@@ -48,6 +58,9 @@ const char* SimUsage() {
          "  --path             add each block's programmed path to the JSON report\n"
          "  --plot FILE.png    draw the toolpath (top and front views)\n"
          "  --trace FILE.csv   write time and machine positions at every supervisor tick\n"
+         "  --hold AT,SECONDS  press Feed Hold AT seconds after Start, Resume SECONDS later\n"
+         "  --stall AT,SECONDS the console stalls AT seconds after Start: no supervisor\n"
+         "                     tick for SECONDS (as a busy or stopped computer)\n"
          "  --port DEVICE      run on the controllers at this serial device (e.g. a link made\n"
          "                     by vekbus-emu), on the wall clock, instead of the simulated\n"
          "                     machine. ON A REAL MACHINE THIS MOVES THE MACHINE: the program\n"
@@ -76,7 +89,7 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
       options.home = false;
     } else if (arg == "--origin") {
       if (!value(text)) return false;
-      if (!ParseOrigin(text, options.originMachine)) {
+      if (!ParseNumbers(text, 3, options.originMachine)) {
         error = "--origin wants three numbers X,Y,Z, not '" + text + "'";
         return false;
       }
@@ -103,6 +116,14 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
       if (!value(options.plotPath)) return false;
     } else if (arg == "--trace") {
       if (!value(options.tracePath)) return false;
+    } else if (arg == "--hold" || arg == "--stall") {
+      if (!value(text)) return false;
+      const bool hold = arg == "--hold";
+      if (!ParseTimes(text, hold ? options.holdAt : options.stallAt,
+                      hold ? options.holdSeconds : options.stallSeconds)) {
+        error = arg + " wants two times AT,SECONDS, not '" + text + "'";
+        return false;
+      }
     } else if (arg == "--contouring") {
       options.contouring = true;
     } else if (arg == "--check") {
@@ -136,8 +157,9 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
     error = "--check runs on the simulated machine only; --port runs the program in time";
     return false;
   }
-  if (options.check && (!options.plotPath.empty() || !options.tracePath.empty())) {
-    error = "--plot and --trace need a run in time; --check takes none";
+  if (options.check && (!options.plotPath.empty() || !options.tracePath.empty() ||
+                        options.holdAt >= 0 || options.stallAt >= 0)) {
+    error = "--plot, --trace, --hold and --stall need a run in time; --check takes none";
     return false;
   }
   return true;

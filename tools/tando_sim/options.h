@@ -19,6 +19,9 @@ struct SimOptions {
   bool check = false;           // every block at once, moves complete instantly
   bool path = false;            // the programmed path of every block in the JSON report
   std::string port;             // controllers on this serial device, wall clock; empty = simulated
+  // Faults and holds at a machine time since Start, seconds (negative: none).
+  double stallAt = -1, stallSeconds = 0;  // the console stalls: no supervisor tick meanwhile
+  double holdAt = -1, holdSeconds = 0;    // Feed Hold, then Resume Motion that much later
   bool help = false;
 };
 

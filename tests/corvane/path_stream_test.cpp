@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +262,68 @@ TEST_F(StreamTest, FeedHoldComesToRestWithoutTraffic) {
   EXPECT_EQ(restart[restart.size() - 4], "ServoStartPathMode 255 0");
   vekbus::SimAdvance(period);
   EXPECT_NE(Axis(1).commanded, restAt);
+}
+
+// The group start is answered by nobody: a no-op to each path axis tells whether it took
+// it. Unheard, it goes again; heard by some only, or refused by an axis that cannot start,
+// every path axis is stopped and emptied, and the call fails.
+TEST_F(StreamTest, GroupStartIsConfirmedOnEveryPathAxis) {
+  const Trace start = {"ServoStartPathMode 255 0", "VekNoOp 1", "VekNoOp 2", "VekNoOp 3"};
+  const Trace stop = {"ServoInitPath 1", "ServoInitPath 2", "ServoInitPath 3"};
+  struct Case {
+    const char* name;
+    std::function<void()> fault;
+    int result;
+    int starts;      // group starts sent
+    bool stopped;    // the path axes were stopped and emptied
+  } cases[] = {
+      {"heard", [] {}, -1, 1, false},
+      {"lost once", [] { vekbus::SimLoseGroupStarts(1, 255); }, -1, 2, false},
+      {"lost four times", [] { vekbus::SimLoseGroupStarts(4, 255); }, -1, 5, false},
+      {"lost five times", [] { vekbus::SimLoseGroupStarts(5, 255); }, -2, 5, true},
+      {"missed by Y", [] { vekbus::SimLoseGroupStarts(1, 2); }, -2, 1, true},
+      {"Z's servo off", [] { ServoStopMotor(3, 2); }, -3, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (uint8_t a = 1; a <= 3; ++a) ServoStopMotor(a, 5);
+    LinePath({1});  // eight points: queued whole, then started
+    c.fault();
+    EXPECT_EQ(AddPathPoints(), c.result);
+    Trace t = TakeTrace();
+    while (!t.empty() && t.front().rfind("ServoStartPathMode", 0) != 0) t.erase(t.begin());
+    Trace expected;
+    for (int i = 0; i < c.starts; ++i) expected.insert(expected.end(), start.begin(), start.end());
+    if (c.stopped) expected.insert(expected.end(), stop.begin(), stop.end());
+    EXPECT_EQ(t, expected);
+    vekbus::SimAdvance(1.0);
+    if (c.result == -1) {
+      EXPECT_EQ(Axis(1).commanded, 1024);
+    } else {  // X never ran alone: stopped short of its first point (64) if it started
+      EXPECT_LT(Axis(1).commanded, 64);
+    }
+    for (uint8_t a = 1; a <= 3; ++a) EXPECT_EQ(Axis(a).pathPoints, 0) << int(a);
+    vekbus::SimLoseGroupStarts(0, 255);
+    ServoStopMotor(1, 5);
+    ServoInitPath(1);
+    ServoLoadTraj(1, 0x93, 0, 1 << 20, 0, 0);  // X back to 0
+    vekbus::SimAdvance(1.0);
+  }
+}
+
+// A started path whose buffers ran dry (the caller fell behind) is reported and not
+// started again: the axes stay on the last point they reached.
+TEST_F(StreamTest, StartedPathThatRanDryIsNotStartedAgain) {
+  LinePath({100});
+  ASSERT_EQ(AddPathPoints(), 0);
+  vekbus::SimAdvance(2.0);  // 21 points last 0.7 s
+  const int32_t reached = Axis(1).commanded;
+  TakeTrace();
+  EXPECT_EQ(AddPathPoints(), -3);
+  for (const std::string& line : TakeTrace()) EXPECT_EQ(line.rfind("ServoStartPathMode", 0), std::string::npos) << line;
+  vekbus::SimAdvance(1.0);
+  EXPECT_EQ(Axis(1).commanded, reached);
+  EXPECT_EQ(Axis(1).aux & 0x40, 0);
 }
 
 TEST_F(StreamTest, SilentControllerFailsAtTheFirstRefusedCall) {

@@ -630,6 +630,70 @@ TEST_F(TandoSim, UnpluggedPortEndsTheRunWithOneCommunicationError) {
   EXPECT_LT(seconds, 5.0);
 }
 
+// Motion lost on the way, over the serial line as on the simulated machine: group starts
+// lost on the line change nothing (the clean run's report); a console that stalls in a
+// rapid (the watchdogs stop the axes) or in a path (its buffers run dry) stops the run with
+// the same one message, counted by the console itself on both.
+TEST_F(TandoSim, LostMotionOverThePortEndsTheRunAsOnTheSimulatedMachine) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::string options;
+    std::vector<std::string> emu;
+    const char* result;
+    const char* message;  // or null
+    int underruns;
+  } cases[] = {
+      {"lost starts", "G00 X1 Y1 Z0.2\nG01 Z-0.1 F20\nG01 X1.5 F30\n", "", {"--lose-starts", "2"},
+       "completed", nullptr, 0},
+      {"stalled rapid", "G00 X8 Y6 Z0.2\nG01 Z-0.1 F20\n", "--stall 1,2.5", {}, "motion",
+       "Watchdog stop on X, Y (the controller heard no command in time): motion stopped", 0},
+      {"stalled path", "G00 X1 Y1 Z0\nG01 X5 F60\n", "--stall 2.5,1.5", {}, "motion",
+       "Path points ran out on X, Y, Z before the end of the path: motion stopped", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome sim = Run(c.program, "--no-home --json " + c.options);
+    EmuProcess emu;
+    ASSERT_TRUE(emu.Start(dir_.path().toStdString(), c.emu));
+    Outcome port = Run(c.program, "--no-home --json " + c.options + " --port " + emu.link());
+    for (const Outcome* o : {&sim, &port}) {
+      const QJsonObject& j = o->json;
+      EXPECT_EQ(j["result"].toString().toStdString(), c.result) << o->out;
+      EXPECT_EQ(j["underruns"].toInt(), c.underruns);
+      QJsonArray messages = j["messages"].toArray();
+      ASSERT_EQ(messages.size(), c.message ? 1 : 0) << o->out;
+      if (c.message) {
+        EXPECT_EQ(messages[0].toObject()["text"].toString().toStdString(), c.message);
+      }
+    }
+    if (c.message) {
+      EXPECT_EQ(port.json["messages"][0]["line"], sim.json["messages"][0]["line"]);
+    } else {
+      EXPECT_EQ(port.json["paths"], sim.json["paths"]);
+      EXPECT_EQ(port.json["extents"], sim.json["extents"]);
+      EXPECT_EQ(port.json["final"].toObject()["machine"], sim.json["final"].toObject()["machine"]);
+    }
+    emu.Stop();
+    EXPECT_EQ(emu.Count("starts lost"), c.emu.empty() ? 0 : 2);
+  }
+}
+
+// Held, then the line goes: the console's polls during the hold find it long before
+// Resume would have.
+TEST_F(TandoSim, LineLostDuringAHoldShowsBeforeResume) {
+  EmuProcess emu;
+  ASSERT_TRUE(emu.Start(dir_.path().toStdString(), {"--unplug-after", "3"}));
+  const auto start = std::chrono::steady_clock::now();
+  Outcome o = Run("G01 X6 F60\n", "--no-home --json --hold 0.5,30 --port " + emu.link());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(o.json["result"].toString(), "comm") << o.out;
+  ASSERT_EQ(o.json["messages"].toArray().size(), 1) << o.out;
+  EXPECT_EQ(o.json["messages"][0]["text"].toString(), "VEK Communications Error!");
+  EXPECT_LT(o.json["messages"][0]["time_s"].toDouble(), 10.0);  // Resume comes at 30.5 s
+  EXPECT_LT(seconds, 15.0);
+}
+
 // Lost in homing (the emulator vanishes 2 s after the first frame): the run never began,
 // and the one JSON object says it was the line.
 TEST_F(TandoSim, LineLostInHomingAnswersCommInJson) {

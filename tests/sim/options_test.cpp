@@ -17,7 +17,8 @@ TEST(SimOptions, ReadsEveryOption) {
   SimOptions o;
   std::string error;
   ASSERT_TRUE(Parse({"--dir", "cfg", "--no-home", "--origin", "1.5,-2,0.25", "--max-time", "90",
-                     "--json", "--plot", "p.png", "--trace", "t.csv", "--contouring", "part.nc"},
+                     "--json", "--plot", "p.png", "--trace", "t.csv", "--contouring", "--hold", "2,5.5",
+                     "--stall", "0,3", "part.nc"},
                     o, error))
       << error;
   EXPECT_EQ(o.program, "part.nc");
@@ -33,6 +34,10 @@ TEST(SimOptions, ReadsEveryOption) {
   EXPECT_EQ(o.tracePath, "t.csv");
   EXPECT_TRUE(o.contouring);
   EXPECT_FALSE(o.check);
+  EXPECT_DOUBLE_EQ(o.holdAt, 2);
+  EXPECT_DOUBLE_EQ(o.holdSeconds, 5.5);
+  EXPECT_DOUBLE_EQ(o.stallAt, 0);
+  EXPECT_DOUBLE_EQ(o.stallSeconds, 3);
 }
 
 TEST(SimOptions, ReadsToolEntryAndPath) {
@@ -72,6 +77,9 @@ TEST(SimOptions, RefusesBadCommandLines) {
       {"--tool", "0", "a.nc"},                // entries are 1 to 20
       {"--tool", "21", "a.nc"},
       {"--tool", "2.5", "a.nc"},
+      {"--hold", "2", "a.nc"},                // AT,SECONDS
+      {"--stall", "1,-3", "a.nc"},            // no negative time
+      {"--check", "--stall", "1,3", "a.nc"},  // a check takes no time
   };
   for (const auto& args : bad) {
     SimOptions o;

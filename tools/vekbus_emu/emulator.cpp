@@ -150,9 +150,9 @@ class Emulator {
     }
     std::fprintf(stderr,
                  "vekbus-emu: frames received %ld, executed %ld, repeats answered %ld, "
-                 "points received %ld, points accepted %ld, underruns %d\n",
+                 "points received %ld, points accepted %ld, underruns %d, starts lost %d\n",
                  framesIn_, node_.executed(), node_.repeats(), node_.pointsReceived(), node_.pointsAccepted(),
-                 underruns);
+                 underruns, lostStarts_);
   }
 
  private:

@@ -5,6 +5,7 @@
 #define CONFIG_MACHINE_CONFIG_H
 
 #include <cstdint>
+#include <string>
 
 enum Axis { AxisX = 0, AxisY = 1, AxisZ = 2 };
 
@@ -68,8 +69,10 @@ struct ToolLengthTable {
 
 // Result 0: all 58 keys read ("units:" may stand among them); -1: file cannot be opened
 // ("Could not find TANDO.INI" shown); -2: the file ended, or a value failed to read, before every key was seen, or "units:"
-// named neither inch nor mm (shown).
-int ReadMachineConfig(MachineConfig& config, const char* path = "tando.ini");
+// named neither inch nor mm (shown). On -2, problem (when given) names the key and what
+// was wrong with it, for the operator: "\"comport:\" has no value", "\"xkp:\" is missing";
+// empty when a message already said it ("units:").
+int ReadMachineConfig(MachineConfig& config, const char* path = "tando.ini", std::string* problem = nullptr);
 // Result 0: 20 entries read; -1: cannot be opened ("Could not find TANDO.TLL" shown);
 // -2: fewer than 20 complete entries.
 int ReadToolLengths(ToolLengthTable& tools, const char* path = "tando.tll");

@@ -3,6 +3,8 @@
 // keeps its last value, and every key must be present. "units:" (inch or mm) may be added.
 #include <cstddef>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "config/machine_config.h"
 #include "config/token_reader.h"
@@ -115,15 +117,51 @@ bool ReadUnits(TokenReader& reader, MachineConfig& config) {
   return false;
 }
 
+// Why a key's value could not be taken, naming the key; next is what stood after it.
+std::string ValueProblem(const Key& key, std::string_view next) {
+  const std::string name = std::string("\"") + key.name + "\"";
+  if (next.empty()) return name + " has no value";
+  if (key.kind == Kind::Text) {
+    if (next.find('\0') != std::string_view::npos) return name + " holds a zero byte";
+    return name + " takes a port name of at most " + std::to_string(sizeof MachineConfig{}.comport - 1) +
+           " characters, not one of " + std::to_string(next.size());
+  }
+  constexpr size_t kQuoted = 24;  // characters of a bad value shown
+  std::string shown(next.substr(0, kQuoted));
+  for (char& c : shown) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '"') c = '?';
+  }
+  if (next.size() > kQuoted) shown += "...";
+  const char* wanted = key.kind == Kind::Real ? " takes a number, not \"" : " takes a whole number (32 bits at most), not \"";
+  return name + wanted + shown + "\"";
+}
+
+// The keys not seen: one, a few, or the first few and how many more.
+std::string MissingProblem(const bool* present) {
+  constexpr int kNamed = 3;
+  std::string names;
+  int missing = 0;
+  for (int i = 0; i < kKeyCount; ++i) {
+    if (present[i]) continue;
+    if (++missing <= kNamed) names += std::string(missing > 1 ? ", \"" : "\"") + kKeys[i].name + "\"";
+  }
+  if (missing == 1) return names + " is missing";
+  if (missing <= kNamed) return names + " are missing";
+  return names + " and " + std::to_string(missing - kNamed) + " more keys are missing";
+}
+
 }  // namespace
 
-int ReadMachineConfig(MachineConfig& config, const char* path) {
+int ReadMachineConfig(MachineConfig& config, const char* path, std::string* problem) {
+  if (problem) problem->clear();
   TokenReader reader;
   if (!reader.Load(path)) {
     SimpleMsgBox("Could not find TANDO.INI");
     return -1;
   }
   bool present[kKeyCount] = {};
+  int failed = -1;             // the key whose value could not be read, if any
+  std::string_view failedAt;   // what stood there
   char token[TokenReader::kMaxToken + 1];
   TokenReader::Token kind;
   while ((kind = reader.Next(token)) != TokenReader::Token::End) {
@@ -134,15 +172,20 @@ int ReadMachineConfig(MachineConfig& config, const char* path) {
     }
     int key = FindKey(token);
     if (key < 0) continue;  // a comment word
+    const std::string_view next = reader.PeekRun();
     if (!ReadValue(reader, kKeys[key], config)) {
       // A port name that cannot be taken whole is never opened cut or stale.
       if (kKeys[key].kind == Kind::Text) present[key] = false;
-      break;
+      failed = key;
+      failedAt = next;
+      break;  // reading stops here; keys seen before keep their values
     }
     present[key] = true;
   }
-  for (bool seen : present) {
-    if (!seen) return -2;
+  for (int i = 0; i < kKeyCount; ++i) {
+    if (present[i]) continue;
+    if (problem) *problem = failed >= 0 ? ValueProblem(kKeys[failed], failedAt) : MissingProblem(present);
+    return -2;
   }
   return 0;
 }

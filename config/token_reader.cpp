@@ -54,6 +54,11 @@ bool TokenReader::ReadReal(float& value) {
   return true;
 }
 
+std::string_view TokenReader::PeekRun() {
+  const size_t length = SkipToRun();
+  return std::string_view(text_.data() + pos_, length);
+}
+
 bool TokenReader::ReadText(char* out, size_t capacity) {
   size_t length = SkipToRun();
   if (length == 0) return false;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TokenReader {
  public:
@@ -27,6 +28,8 @@ class TokenReader {
   // false, consumed whole and out untouched, when it does not fit, holds a zero byte or
   // nothing is left.
   bool ReadText(char* out, size_t capacity);
+  // The next run of non-white-space characters, not consumed (empty: nothing is left).
+  std::string_view PeekRun();
 
  private:
   const char* Cursor() const { return text_.data() + pos_; }

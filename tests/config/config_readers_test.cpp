@@ -149,29 +149,46 @@ TEST_F(ConfigFiles, SampleMachineFilesRead) {
   EXPECT_FLOAT_EQ(tools_.length[19], 0.0f);
 }
 
-TEST_F(ConfigFiles, IncompleteOrMalformedFilesGiveMinusTwo) {
+// Each failure names the key it stopped at (or the keys never seen), for the operator.
+TEST_F(ConfigFiles, IncompleteOrMalformedFilesGiveMinusTwoAndNameTheKey) {
   struct Case {
     const char* what;
     std::string text;
+    std::string problem;
   };
   const std::vector<KeyValue> keys = AllKeys();
   const Case cases[] = {
-      {"one key missing", Join(Without(keys, "xpoff:"))},
-      {"value attached to its key", Join(Without(keys, "xpoff:")) + "xpoff:6\n"},
-      {"key in capitals", Join(Without(keys, "xpoff:")) + "XPOFF: 6\n"},
+      {"one key missing", Join(Without(keys, "xpoff:")), "\"xpoff:\" is missing"},
+      {"value attached to its key", Join(Without(keys, "xpoff:")) + "xpoff:6\n", "\"xpoff:\" is missing"},
+      {"key in capitals", Join(Without(keys, "xpoff:")) + "XPOFF: 6\n", "\"xpoff:\" is missing"},
       {"key as the tail of an over-long token",
-       Join(Without(keys, "xpoff:")) + "abcdefghijklmnopqrsxpoff: 6\n"},
-      {"letters for an integer before the last key", "xaxis: one\n" + Join(Without(keys, "xaxis:"))},
-      {"integer beyond 32 bits", Join(Without(keys, "bufsize:")) + "bufsize: 99999999999\n"},
-      {"number beyond a float", Join(Without(keys, "xscale:")) + "xscale: 1e39\n"},
-      {"key at the end without its value", Join(Without(keys, "maxang:")) + "maxang:"},
-      {"port path of 256 characters", Join(Without(keys, "comport:")) + "comport: /" + std::string(255, 'p') + "\n"},
-      {"over-long port path after a good one", Join(keys) + "comport: /" + std::string(255, 'p') + "\n"},
-      {"empty file", ""},
+       Join(Without(keys, "xpoff:")) + "abcdefghijklmnopqrsxpoff: 6\n", "\"xpoff:\" is missing"},
+      {"three keys missing", Join(Without(Without(Without(keys, "xkp:"), "ykp:"), "zkp:")),
+       "\"xkp:\", \"ykp:\", \"zkp:\" are missing"},
+      {"letters for an integer before the last key", "xaxis: one\n" + Join(Without(keys, "xaxis:")),
+       "\"xaxis:\" takes a whole number (32 bits at most), not \"one\""},
+      {"integer beyond 32 bits", Join(Without(keys, "bufsize:")) + "bufsize: 99999999999\n",
+       "\"bufsize:\" takes a whole number (32 bits at most), not \"99999999999\""},
+      {"number beyond a float", Join(Without(keys, "xscale:")) + "xscale: 1e39\n",
+       "\"xscale:\" takes a number, not \"1e39\""},
+      {"a long word for a number", Join(Without(keys, "maxang:")) + "maxang: " + std::string(30, 'w') + "\n",
+       "\"maxang:\" takes a number, not \"" + std::string(24, 'w') + "...\""},
+      {"key at the end without its value", Join(Without(keys, "maxang:")) + "maxang:", "\"maxang:\" has no value"},
+      {"port path of 256 characters", Join(Without(keys, "comport:")) + "comport: /" + std::string(255, 'p') + "\n",
+       "\"comport:\" takes a port name of at most 255 characters, not one of 256"},
+      {"port line of 300 characters", Join(Without(keys, "comport:")) + "comport: " + std::string(300, 'c') + "\n",
+       "\"comport:\" takes a port name of at most 255 characters, not one of 300"},
+      {"over-long port path after a good one", Join(keys) + "comport: /" + std::string(255, 'p') + "\n",
+       "\"comport:\" takes a port name of at most 255 characters, not one of 256"},
+      {"port name with a zero byte", Join(Without(keys, "comport:")) + "comport: CO" + std::string(1, '\0') + "M1\n",
+       "\"comport:\" holds a zero byte"},
+      {"empty file", "", "\"xaxis:\", \"yaxis:\", \"zaxis:\" and 55 more keys are missing"},
   };
   for (const Case& c : cases) {
     config_ = MachineConfig{};
-    EXPECT_EQ(ReadIni(c.text), -2) << c.what;
+    std::string problem = "stale";
+    EXPECT_EQ(ReadMachineConfig(config_, Write("tando.ini", c.text).c_str(), &problem), -2) << c.what;
+    EXPECT_EQ(problem, c.problem) << c.what;
   }
   EXPECT_TRUE(log_.messages.empty());
 }

@@ -38,6 +38,9 @@ class Console {
   // Path axes found stopped before the end of their path (buffers that ran dry), since
   // the console was made; each stops the run.
   long underruns() const { return underruns_; }
+  // What the program ends with: 1 once a failure closed the main window after its message
+  // (start-up, homing, a lost controller), 0 otherwise (Exit, Cancel, an aborted homing).
+  int exitStatus() const { return closedOnFailure_ ? 1 : 0; }
   bool networkOpen() const { return controllerCount_ == kAxes && !networkShutDown_; }
 
   // Caution notice and start-up (startup.cpp).
@@ -124,6 +127,7 @@ class Console {
   void Publish();                     // ControlsChanged when something changed
   void Message(const char* text);     // stops a held jog, then SimpleMsgBox
   void CloseMainWindow();
+  void CloseOnFailure();              // the same, after a failure's message
   void SetCursor(Cursor cursor);
   void SetDisplayText(DisplayState& display, const char* text);
   void SetMotionSetEnabled(bool enabled);
@@ -156,7 +160,8 @@ class Console {
 
   // startup.cpp
   bool OpenNetwork();
-  void ConfigureAxes();
+  bool ConfigureAxes();
+  bool Taken(int commandResult);  // false, after the communication stop, for 0
   bool ConfigurePlanner();
   void ChooseDisplayFormat();
 
@@ -167,7 +172,7 @@ class Console {
 
   // manual_control.cpp
   void ServoBoxChanged(int axis);
-  void JogPress(int axis, int direction);
+  bool JogPress(int axis, int direction);  // false when the controller did not take it
   void JogRelease(int axis);
   void SetAxisOrigin(int axis);
 
@@ -182,6 +187,7 @@ class Console {
   int controllerCount_ = 0;
   bool networkShutDown_ = false;
   bool commStopped_ = false;
+  bool closedOnFailure_ = false;
   bool homing_ = false;  // the jogs running now are homing's searches, not a held button
   long underruns_ = 0;
   bool changed_ = false;

@@ -1,7 +1,9 @@
 // Homing: finds home on Z, then X, then Y with the controllers' home search, makes it each
 // axis's zero, moves just inside the upper travel limits and marks the machine homed,
 // which switches the travel limits on. Runs inside the start-up tick; its wait loops
-// poll the controllers and, through the view, any key or mouse button, which aborts.
+// poll the controllers and, through the view, any key or mouse button, which aborts. A
+// search command that a controller did not take is a lost line: searching on would wait
+// for a capture that was never armed, or count from the wrong place.
 #include "console/console.h"
 #include "gcode/interpreter.h"
 #include "vekbus/vekbus.h"
@@ -92,18 +94,17 @@ int Console::HomeAxis(int axis) {
   for (int direction : {+1, -1}) {
     bool homeSide = (VekGetStat(addr) & kStatHomeSide) != 0;
     if (homeSide == (direction < 0)) {
-      ServoSetHoming(addr, direction > 0 ? kHomeSearchPlus : kHomeSearchMinus);
-      JogPress(axis, direction);
+      if (!Taken(ServoSetHoming(addr, direction > 0 ? kHomeSearchPlus : kHomeSearchMinus))) return -1;
+      if (!Taken(JogPress(axis, direction))) return -1;
       if (SearchWait(axis) != 0) return -1;
     }
     if (!(ServoGetAux(addr) & kAuxServoOn)) {
       Message("Homing procedure failed!");
-      CloseMainWindow();
+      CloseOnFailure();
       return -1;
     }
   }
-  ServoResetRelHome(addr);
-  return 0;
+  return Taken(ServoResetRelHome(addr)) ? 0 : -1;
 }
 
 // Waits until the search has captured home and stopped, or the servo went off.

@@ -76,13 +76,13 @@ void Console::AllOffButtonClick() {
 
 // Starts a jog at the track bar's speed, (P + 1) / (2 M) of the axis's maximum velocity,
 // sent as counts per servo tick x 65536. Once homed, a jog further out past a limit is
-// refused.
-void Console::JogPress(int axis, int direction) {
+// refused (and nothing is sent).
+bool Console::JogPress(int axis, int direction) {
   AxisConfig ax = AxisOf(session_.config, axis);
   if (session_.run.homed == 1) {
     float position = static_cast<float>(ServoGetPos(ax.addr) / static_cast<double>(ax.scale));
-    if (direction > 0 && position > ax.max) return;
-    if (direction < 0 && position < ax.min) return;
+    if (direction > 0 && position > ax.max) return true;
+    if (direction < 0 && position < ax.min) return true;
   }
   const TrackBarState& bar = controls_.JogTrackBar;
   double speed = 32768.0 * ax.scale * ax.maxvel * (bar.position + 1) /
@@ -93,8 +93,9 @@ void Console::JogPress(int axis, int direction) {
     velocity = -velocity;
     mode = kJogMinusMode;
   }
-  ServoLoadTraj(ax.addr, mode, 0, velocity, 0, 0);
+  const bool taken = ServoLoadTraj(ax.addr, mode, 0, velocity, 0, 0) != 0;
   session_.run.motionState = kJogXPlus + 2 * axis + (direction < 0 ? 1 : 0);
+  return taken;
 }
 
 // Decelerates the axis to rest; the supervisor sees the stop end. A servo already off

@@ -114,6 +114,11 @@ void Console::CommErrorStop() {
   controls_.PathTimer.enabled = false;  // before the box, which lets timer ticks through
   changed_ = true;
   Message("VEK Communications Error!");
+  CloseOnFailure();
+}
+
+void Console::CloseOnFailure() {
+  if (!controls_.MainForm.closed) closedOnFailure_ = true;
   CloseMainWindow();
 }
 

@@ -1,7 +1,8 @@
 // Start-up sequence: the caution notice's OK, then one StartupTimer tick that reads the
 // machine description, opens the controller network, configures the three axis
 // controllers and the path planner, offers homing and starts the supervisor. Any fatal
-// failure closes the main window, which ends the program.
+// failure closes the main window, which ends the program; a configuration command that a
+// controller did not take is a lost line, and nothing more is sent.
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -67,31 +68,33 @@ void Console::StartupTimerTimer() {
 
   MachineConfig& config = session_.config;
   std::string dir = configDir_.empty() ? std::string() : configDir_ + "/";
-  if (ReadMachineConfig(config, (dir + "tando.ini").c_str()) != 0) {
-    Message("Could not read initialization data in TANDO.INI");
-    CloseMainWindow();
+  std::string problem;  // the key the reader could not take, on a second line
+  if (ReadMachineConfig(config, (dir + "tando.ini").c_str(), &problem) != 0) {
+    std::string text = "Could not read initialization data in TANDO.INI";
+    if (!problem.empty()) text += "\n" + problem;
+    Message(text.c_str());
+    CloseOnFailure();
     return;
   }
   if (ReadToolLengths(session_.tools, (dir + "tando.tll").c_str()) != 0) {
     Message("Could not read tool length data in TANDO.TLL");
-    CloseMainWindow();
+    CloseOnFailure();
     return;
   }
   int intervalMs = SupervisorIntervalMs(config.bufsize, config.pfreq);
   if (intervalMs == 0) {
     Message("bufsize and pfreq in TANDO.INI give no usable supervisor interval");
-    CloseMainWindow();
+    CloseOnFailure();
     return;
   }
   if (const char* refusal = UnusableMotionSettings(config)) {
     Message(refusal);
-    CloseMainWindow();
+    CloseOnFailure();
     return;
   }
-  if (!OpenNetwork()) return;
-  ConfigureAxes();
+  if (!OpenNetwork() || !ConfigureAxes()) return;
   if (!ConfigurePlanner()) {
-    CloseMainWindow();
+    CloseOnFailure();
     return;
   }
   ChooseDisplayFormat();
@@ -99,7 +102,7 @@ void Console::StartupTimerTimer() {
   Answer answer = view_ ? view_->AskYesNoCancel("Do you want to execute the homing procedure?")
                         : Answer::Cancel;
   if (answer == Answer::Cancel || (answer == Answer::Yes && HomeMachine() != 0)) {
-    CloseMainWindow();  // does nothing when homing already closed it
+    CloseMainWindow();  // does nothing when homing already closed it (with its failure)
     return;
   }
   session_.pathTimerIntervalMs = intervalMs;
@@ -123,39 +126,55 @@ bool Console::OpenNetwork() {
     const char* why = VekLastError();
     if (why && *why) text += std::string("\n") + why;
     Message(text.c_str());
-    CloseMainWindow();
+    CloseOnFailure();
     return false;
   }
   return true;
 }
 
-void Console::ConfigureAxes() {
+// False after the communication stop: a controller did not take its configuration.
+bool Console::ConfigureAxes() {
   const MachineConfig& config = session_.config;
   AxisConfig axes[kAxes];
   for (int axis = 0; axis < kAxes; ++axis) axes[axis] = AxisOf(config, axis);
 
-  for (const AxisConfig& ax : axes) ServoSetIoCtrl(ax.addr, ax.iotype);
   for (const AxisConfig& ax : axes) {
-    ServoStopMotor(ax.addr, kStopAllOff);
-    ServoStopMotor(ax.addr, kStopServoOff);
+    if (!Taken(ServoSetIoCtrl(ax.addr, ax.iotype))) return false;
+  }
+  for (const AxisConfig& ax : axes) {
+    if (!Taken(ServoStopMotor(ax.addr, kStopAllOff))) return false;
+    if (!Taken(ServoStopMotor(ax.addr, kStopServoOff))) return false;
   }
   SetCursor(Cursor::Busy);
   for (const AxisConfig& ax : axes) {
-    if (ax.padv != 0) ServoSetPhase(ax.addr, ax.padv, ax.poff, kPhasingMaxPwm);
+    if (ax.padv != 0 && !Taken(ServoSetPhase(ax.addr, ax.padv, ax.poff, kPhasingMaxPwm))) {
+      SetCursor(Cursor::Default);
+      return false;
+    }
   }
   SetCursor(Cursor::Default);
   for (const AxisConfig& ax : axes) {
     const GainGroup& g = *ax.gain;
-    ServoSetGain(ax.addr, g.kp, g.kd, g.ki, g.il, g.ol, g.cl, g.el, g.sr, g.dc);
+    if (!Taken(ServoSetGain(ax.addr, g.kp, g.kd, g.ki, g.il, g.ol, g.cl, g.el, g.sr, g.dc))) return false;
   }
   // Acceleration in counts per servo tick^2 x 65536; the controller keeps it for every
   // later move, jog and stop.
   for (const AxisConfig& ax : axes) {
     double accel = static_cast<double>(ax.accel) * ax.scale * kServoTickSquared * 65536;
     int32_t counts = TruncToInt32(accel);
-    ServoLoadTraj(ax.addr, kAccelOnlyMode, 0, 0, counts < 0 ? -counts : counts, 0);
+    if (!Taken(ServoLoadTraj(ax.addr, kAccelOnlyMode, 0, 0, counts < 0 ? -counts : counts, 0))) return false;
   }
-  for (const AxisConfig& ax : axes) VekDefineStatus(ax.addr, kStatusItems);
+  for (const AxisConfig& ax : axes) {
+    if (!Taken(VekDefineStatus(ax.addr, kStatusItems))) return false;
+  }
+  return true;
+}
+
+// A command the controller did not take (it stopped answering) stops the program at once.
+bool Console::Taken(int commandResult) {
+  if (commandResult != 0) return true;
+  CommErrorStop();
+  return false;
 }
 
 bool Console::ConfigurePlanner() {

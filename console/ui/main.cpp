@@ -1,7 +1,9 @@
 // Tando: the operator console of a three-axis CNC machine. Creates the main window, the
 // caution notice and the hidden homing notice, hands every window event to the console
 // logic, and runs the message loop until the main window closes. A program named on the
-// command line is opened once start-up is done.
+// command line is opened once start-up is done. Exit status 1 when a failure closed the
+// window after its message (start-up, homing, a lost controller) or an error escaped the
+// program; 0 after Exit, Cancel or an aborted homing.
 #include <QApplication>
 #include <QMessageBox>
 
@@ -37,6 +39,7 @@ class TandoApplication : public QApplication {
 
 int main(int argc, char** argv) {
   TandoApplication app(argc, argv);
+  int status = 0;
   try {
     const MachineFolder folder = ChooseMachineFolder(ProcessPlaces());
     if (const std::string notice = MachineFolderNotice(folder); !notice.empty()) {
@@ -55,8 +58,10 @@ int main(int argc, char** argv) {
                      Qt::QueuedConnection);
     windows.ControlsChanged(console.controls());
     app.exec();
+    status = console.exitStatus();
   } catch (const std::exception& error) {
     ReportException(error);
+    status = 1;
   }
-  return 0;
+  return status;
 }

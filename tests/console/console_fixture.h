@@ -64,6 +64,7 @@ struct TracedCommand {
   std::vector<int32_t> args;
   int npoints;
   int32_t lastPoint;  // ServoAddPathpoints: the last point of the batch
+  int result;         // what the call returned
 };
 
 class RecordingView : public ConsoleView {
@@ -231,6 +232,7 @@ class ConsoleTest : public ::testing::Test {
   std::vector<std::string> messages;
   std::function<void(const std::string&)> onMessage;  // while the box is open
   std::vector<TracedCommand> trace;
+  std::function<void(const TracedCommand&)> onCommand;  // after each command's exchange
   std::filesystem::path dir_;
 
  private:
@@ -241,8 +243,9 @@ class ConsoleTest : public ::testing::Test {
   }
   void Record(const vekbus::Command& c) {
     TracedCommand t{c.name, c.addr, std::vector<int32_t>(c.args, c.args + c.nargs), c.npoints,
-                    c.npoints > 0 && c.points ? c.points[c.npoints - 1] : 0};
-    trace.push_back(std::move(t));
+                    c.npoints > 0 && c.points ? c.points[c.npoints - 1] : 0, c.result};
+    trace.push_back(t);
+    if (onCommand) onCommand(t);
   }
 };
 

@@ -96,6 +96,7 @@ struct HomingFailure {
   // Called on every abort poll with the poll count and the console's run state.
   std::function<void(RecordingView&, int, const RunState&)> onPoll;
   std::vector<std::string> messages;  // after the power message
+  std::function<void(const TracedCommand&)> onCommand = nullptr;  // after each command
 };
 void PrintTo(const HomingFailure& row, std::ostream* out) { *out << row.name; }
 
@@ -111,6 +112,7 @@ TEST_P(HomingFailureTest, EndsHomingAndClosesTheProgram) {
   view.answer = Answer::Yes;
   console = std::make_unique<Console>(&view, dir_.string());
   view.onPoll = [&](int poll) { row.onPoll(view, poll, run()); };
+  onCommand = row.onCommand;
   console->OKButtonClick();
   console->StartupTimerTimer();
 
@@ -124,6 +126,7 @@ TEST_P(HomingFailureTest, EndsHomingAndClosesTheProgram) {
   EXPECT_TRUE(controls().HomeForm.visible);  // stays shown until the program ends
   EXPECT_FALSE(console->networkOpen());
   EXPECT_EQ(trace.size(), sentAtClose) << "a command followed the shutdown";
+  EXPECT_EQ(console->exitStatus(), row.messages.empty() ? 0 : 1) << "an abort is the operator's; a failure is not";
   // No stop command follows: six at start-up, three from All ON, and no velocity stop of
   // the searching axis either (it keeps the motion it was given).
   EXPECT_EQ(Commands("ServoStopMotor").size(), 9u);
@@ -162,7 +165,16 @@ INSTANTIATE_TEST_SUITE_P(
                       [](RecordingView&, int, const RunState& run) {
                         if (run.motionState == 3) vekbus::SimSetSilent(2, true);
                       },
-                      {"VEK Communications Error!"}}),
+                      {"VEK Communications Error!"}},
+        // One exchange lost for good, the controller answering again at once: a search
+        // armed but never started would wait for ever.
+        HomingFailure{"SearchJogNotTaken",
+                      [](RecordingView& v, int poll, const RunState&) { v.keyPressed = poll == 100000; },
+                      {"VEK Communications Error!"},
+                      [](const TracedCommand& c) {
+                        if (c.name == "ServoSetHoming" && c.addr == 3) vekbus::SimSetSilent(3, true);
+                        if (c.name == "ServoLoadTraj" && c.addr == 3 && c.result == 0) vekbus::SimSetSilent(3, false);
+                      }}),
     [](const ::testing::TestParamInfo<HomingFailure>& info) { return info.param.name; });
 
 }  // namespace

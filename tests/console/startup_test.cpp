@@ -32,6 +32,7 @@ TEST_P(StartupFailureTest, ShowsItsMessagesAndClosesTheProgram) {
   EXPECT_FALSE(controls().PathTimer.enabled);
   EXPECT_FALSE(controls().StartupTimer.enabled);
   EXPECT_EQ(view.questions.size(), row.asked ? 1u : 0u);
+  EXPECT_EQ(console->exitStatus(), row.messages.empty() ? 0 : 1) << "a failure's message ends with status 1";
   // Whatever was opened is shut down on closing: the simulated controllers are gone.
   EXPECT_FALSE(console->networkOpen());
   vekbus::AxisView v;
@@ -45,7 +46,11 @@ INSTANTIATE_TEST_SUITE_P(
                        {"Could not find TANDO.INI", "Could not read initialization data in TANDO.INI"},
                        false},
         StartupFailure{"IniIncomplete", [](ConsoleTest& t) { t.ini.erase("xpoff:"); },
-                       {"Could not read initialization data in TANDO.INI"}, false},
+                       {"Could not read initialization data in TANDO.INI\n\"xpoff:\" is missing"}, false},
+        StartupFailure{"PortLineTooLong", [](ConsoleTest& t) { t.ini["comport:"] = std::string(300, 'c'); },
+                       {"Could not read initialization data in TANDO.INI\n\"comport:\" takes a port name of at "
+                        "most 255 characters, not one of 300"},
+                       false},
         StartupFailure{"TllMissing", [](ConsoleTest& t) { t.writeTll = false; },
                        {"Could not find TANDO.TLL", "Could not read tool length data in TANDO.TLL"},
                        false},
@@ -80,6 +85,44 @@ INSTANTIATE_TEST_SUITE_P(
         StartupFailure{"CancelOnHomingQuestion",
                        [](ConsoleTest& t) { t.view.answer = Answer::Cancel; }, {}, true}),
     [](const ::testing::TestParamInfo<StartupFailure>& info) { return info.param.name; });
+
+// A controller that stops answering during configuration: the communication stop at the
+// first command it did not take, and nothing sent after it (not the remaining configuration,
+// nor the planner's set-up, whose status-items message would name the wrong cause).
+TEST_F(ConsoleTest, ALineLostDuringConfigurationStopsAtTheFirstFailedCommand) {
+  ini["xpadv:"] = "12";
+  ini["ypadv:"] = "12";
+  for (const char* command : {"ServoSetIoCtrl", "ServoStopMotor", "ServoSetPhase", "ServoSetGain",
+                              "ServoLoadTraj", "VekDefineStatus"}) {
+    SCOPED_TRACE(command);
+    trace.clear();
+    messages.clear();
+    view = RecordingView{};
+    bool silenced = false;
+    // Y falls silent once X has taken the command; Y's is the next one.
+    onCommand = [&](const TracedCommand& c) {
+      if (!silenced && c.name == command && c.addr == 1) {
+        vekbus::SimSetSilent(2, true);
+        silenced = true;
+      }
+    };
+    StartUp(Answer::Yes);
+    onCommand = nullptr;
+    EXPECT_EQ(messages, (std::vector<std::string>{kPower, "VEK Communications Error!"}));
+    EXPECT_TRUE(view.questions.empty());
+    EXPECT_EQ(view.closes, 1);
+    EXPECT_EQ(console->exitStatus(), 1);
+    ASSERT_FALSE(trace.empty());
+    const TracedCommand& last = trace.back();
+    EXPECT_EQ(last.name, command);
+    EXPECT_EQ(last.addr, 2);
+    EXPECT_EQ(last.result, 0);
+    const int failed = static_cast<int>(std::count_if(trace.begin(), trace.end(), [](const TracedCommand& c) {
+      return c.result == 0;
+    }));
+    EXPECT_EQ(failed, 1) << "nothing was sent after the failed command";
+  }
+}
 
 TEST_F(ConsoleTest, ControllersAreConfiguredInAxisOrderBeforeTheQuestion) {
   ini["ypadv:"] = "12";

@@ -87,8 +87,10 @@ void CheckRunner::Finished() {
       QMetaObject::invokeMethod(this, [this, generation, report] { Deliver(generation, report); },
                                 Qt::QueuedConnection);
     });
-    // The run in time follows at once; a set-up failure has already been reported.
-    if (process_.exitCode() != 2 && process_.error() != QProcess::FailedToStart) {
+    // The run in time follows at once; a set-up failure (2) or a lost line (3) has already
+    // been reported.
+    const int status = process_.exitCode();
+    if (status != 2 && status != 3 && process_.error() != QProcess::FailedToStart) {
       Launch(false);
     } else {
       stage_ = Stage::Idle;

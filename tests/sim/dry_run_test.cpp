@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -586,20 +587,8 @@ TEST_F(TandoSim, PathGivesEachBlocksMoveOnItsFileLine) {
   EXPECT_DOUBLE_EQ(rapidMove[rapidMove.size() - 1].toDouble(), 0);  // program Z
 }
 
-// The same program on the simulated machine and on emulated controllers behind a serial
-// line (wall clock): the same messages, counts and end position.
-TEST_F(TandoSim, PortRunMatchesTheSimulatedMachine) {
-  const char* program =
-      "G00 X0.2 Y0.1 Z0\n"
-      "G01 X0.4 F60\n"
-      "M05\n"
-      "G01 Y0.3\n"
-      "M30\n";
-  Outcome sim = Run(program, "--no-home --json");
-  ASSERT_EQ(sim.exitCode, 0) << sim.err;
-  EmuProcess emu;
-  ASSERT_TRUE(emu.Start(dir_.path().toStdString()));
-  Outcome port = Run(program, "--no-home --json --port " + emu.link());
+// A run on a port as on the simulated machine in virtual time: result, counts, messages, end.
+void ExpectSameRun(const Outcome& port, const Outcome& sim) {
   ASSERT_EQ(port.exitCode, 0) << port.err;
   for (const char* key : {"result", "line", "blocks", "paths", "segments", "rapids"}) {
     EXPECT_EQ(port.json[key], sim.json[key]) << key;
@@ -614,20 +603,28 @@ TEST_F(TandoSim, PortRunMatchesTheSimulatedMachine) {
   EXPECT_NEAR(port.json["time_s"].toDouble(), sim.json["time_s"].toDouble(), 2 * kTick);
 }
 
-// The adapter pulled out in the middle of a path: one communication error, and the run
-// ends at once.
-TEST_F(TandoSim, UnpluggedPortEndsTheRunWithOneCommunicationError) {
+// The same program on the simulated machine and on emulated controllers behind a serial
+// line, or on the simulated machine itself as a port (both on the wall clock, in about the
+// program's time): the same messages, counts and end position.
+TEST_F(TandoSim, PortRunMatchesTheSimulatedMachine) {
+  const char* program =
+      "G00 X0.2 Y0.1 Z0\n"
+      "G01 X0.4 F60\n"
+      "M05\n"
+      "G01 Y0.3\n"
+      "M30\n";
+  Outcome sim = Run(program, "--no-home --json");
+  ASSERT_EQ(sim.exitCode, 0) << sim.err;
   EmuProcess emu;
-  ASSERT_TRUE(emu.Start(dir_.path().toStdString(), {"--unplug-after", "1.5"}));
-  const auto start = std::chrono::steady_clock::now();
-  Outcome o = Run("G01 X6 F60\nG00 X0\n", "--no-home --json --port " + emu.link());  // 6 s of path
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(o.exitCode, 1) << o.err;
-  const QJsonObject& j = o.json;
-  EXPECT_EQ(j["result"].toString(), "comm");
-  ASSERT_EQ(j["messages"].toArray().size(), 1);
-  EXPECT_EQ(j["messages"][0]["text"].toString(), "VEK Communications Error!");
-  EXPECT_LT(seconds, 5.0);
+  ASSERT_TRUE(emu.Start(dir_.path().toStdString()));
+  for (const std::string& name : {emu.link(), std::string("SIM")}) {
+    SCOPED_TRACE(name);
+    const auto start = std::chrono::steady_clock::now();
+    Outcome port = Run(program, "--no-home --json --port " + name);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ExpectSameRun(port, sim);
+    EXPECT_LT(seconds, 2 * sim.json["time_s"].toDouble() + 3) << "runs at the machine's speed";
+  }
 }
 
 // Motion lost on the way, over the serial line as on the simulated machine: group starts
@@ -694,16 +691,52 @@ TEST_F(TandoSim, LineLostDuringAHoldShowsBeforeResume) {
   EXPECT_LT(seconds, 15.0);
 }
 
-// Lost in homing (the emulator vanishes 2 s after the first frame): the run never began,
-// and the one JSON object says it was the line.
-TEST_F(TandoSim, LineLostInHomingAnswersCommInJson) {
-  EmuProcess emu;
-  ASSERT_TRUE(emu.Start(dir_.path().toStdString(), {"--unplug-after", "2"}));
-  Outcome o = Run(kSquare, "--json --port " + emu.link());
-  EXPECT_EQ(o.exitCode, 2) << o.err;
-  EXPECT_EQ(o.json["result"].toString(), "comm") << o.out;
-  EXPECT_NE(o.json["reason"].toString().toStdString().find("VEK Communications Error!"), std::string::npos)
-      << o.out;
+// The line lost in each phase ends alike: exit status 3, result "comm" and the
+// communication message, as the reason of a run that never began or as the one message of
+// a run that did; and promptly. A line dead from the start is the not-found set-up failure.
+TEST_F(TandoSim, LostLineEndsAlikeInEveryPhase) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> emu;
+    const char* program;
+    const char* options;
+    int exitCode;
+    const char* result;
+    const char* reason;  // within the reason; nullptr: the run began, its one message says it
+    double seconds;      // the run ends within this (wall clock)
+  };
+  const Case cases[] = {
+      {"dead from the start", {"--silent-after-frames", "0"}, kSquare, "--no-home", 2, "error",
+       "3 servos not found no controller answered on ", 4},
+      {"silent in the configuration", {"--silent-after-frames", "24"}, kSquare, "--no-home", 3, "comm",
+       "start-up failed: VEK Communications Error!", 3},
+      {"silent in homing", {"--silent-after", "2"}, kSquare, "", 3, "comm",
+       "start-up failed: VEK Communications Error!", 5},
+      {"unplugged in homing", {"--unplug-after", "2"}, kSquare, "", 3, "comm",
+       "start-up failed: VEK Communications Error!", 5},
+      {"silent in the move to the origin", {"--silent-after", "1"}, kSquare, "--no-home --origin 5,5,0", 3, "comm",
+       "cannot move to the origin: VEK Communications Error!", 4},
+      {"silent in a path", {"--silent-after", "1.5"}, "G01 X6 F60\nG00 X0\n", "--no-home", 3, "comm", nullptr, 5},
+      {"unplugged in a path", {"--unplug-after", "1.5"}, "G01 X6 F60\nG00 X0\n", "--no-home", 3, "comm", nullptr, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EmuProcess emu;
+    ASSERT_TRUE(emu.Start(dir_.path().toStdString(), c.emu));
+    const auto start = std::chrono::steady_clock::now();
+    Outcome o = Run(c.program, std::string("--json ") + c.options + " --port " + emu.link());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(o.exitCode, c.exitCode) << o.err;
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 1) << "one object: " << o.out;
+    EXPECT_EQ(o.json["result"].toString().toStdString(), c.result) << o.out;
+    if (c.reason) {
+      EXPECT_NE(o.json["reason"].toString().toStdString().find(c.reason), std::string::npos) << o.out;
+    } else {
+      ASSERT_EQ(o.json["messages"].toArray().size(), 1) << o.out;
+      EXPECT_EQ(o.json["messages"][0]["text"].toString(), "VEK Communications Error!");
+    }
+    EXPECT_LT(seconds, c.seconds);
+  }
 }
 
 TEST_F(TandoSim, PortThatCannotBeOpenedIsASetUpFailure) {

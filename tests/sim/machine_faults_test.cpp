@@ -18,10 +18,11 @@ TEST(DryRunFaults, ServoDropOutAndLostControllerEndTheRun) {
     const char* name;
     std::function<void()> inject;
     RunResult expected;
+    int exitStatus;
     const char* message;  // what the operator saw, or null
   } cases[] = {
-      {"servo", [] { vekbus::SimDropServo(2); }, RunResult::Servo, nullptr},
-      {"comm", [] { vekbus::SimSetSilent(1, true); }, RunResult::Comm, "VEK Communications Error!"},
+      {"servo", [] { vekbus::SimDropServo(2); }, RunResult::Servo, 1, nullptr},
+      {"comm", [] { vekbus::SimSetSilent(1, true); }, RunResult::Comm, 3, "VEK Communications Error!"},
   };
   const std::string program = testing::TempDir() + "faults_test-" + std::to_string(getpid()) + ".nc";
   std::FILE* f = std::fopen(program.c_str(), "w");
@@ -39,7 +40,7 @@ TEST(DryRunFaults, ServoDropOutAndLostControllerEndTheRun) {
     c.inject();
     RunReport report = run.Run();
     EXPECT_EQ(report.result, c.expected) << c.name;
-    EXPECT_EQ(ExitStatusOf(report.result), 1) << c.name;
+    EXPECT_EQ(ExitStatusOf(report.result), c.exitStatus) << c.name;
     EXPECT_EQ(report.line, 1) << c.name;
     EXPECT_EQ(report.blocks, 0) << c.name;
     EXPECT_LT(report.timeSeconds, 0.1) << c.name;

@@ -201,7 +201,8 @@ std::string DryRun::SetupFailure(const char* what) const {
 
 bool DryRun::StartUp(std::string& error) {
   vekbus::SimConfig sim;
-  sim.clock = vekbus::Clock::Virtual;
+  // --port SIM: the simulated machine behind the port runs on the wall clock, as the run does.
+  sim.clock = machine_.onPort() ? vekbus::Clock::Wall : vekbus::Clock::Virtual;
   sim.instantMoves = options_.check;
   sim.watchdogSeconds = kWatchdogSeconds;
   MachineConfig machine{};

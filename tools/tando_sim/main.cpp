@@ -10,17 +10,15 @@
 
 namespace {
 
-constexpr int kExitBadSetup = 2;
-
 // A run that never began: said in the format asked for, one JSON object or a line on
-// standard error.
+// standard error. A line lost before Start ends as one lost after it would.
 int Fail(bool json, const std::string& reason, bool comm = false) {
   if (json) {
     std::fputs(FailureToJson(reason, comm).c_str(), stdout);
     std::fflush(stdout);
   }
   std::fprintf(stderr, "tando-sim: %s\n", reason.c_str());
-  return kExitBadSetup;
+  return comm ? kExitLostLine : kExitBadSetup;
 }
 
 // Whether the command line asks for JSON, read apart from the rest: a bad argument

@@ -65,7 +65,8 @@ const char* SimUsage() {
          "                     by vekbus-emu), on the wall clock, instead of the simulated\n"
          "                     machine. ON A REAL MACHINE THIS MOVES THE MACHINE: the program\n"
          "                     runs as it would from Start, homing included.\n"
-         "exit status: 0 completed or checked, 1 stopped or refused, 2 bad arguments or setup\n";
+         "exit status: 0 completed or checked, 1 stopped or refused, 2 bad arguments or setup,\n"
+         "3 the controllers stopped answering (in start-up, homing or the run)\n";
 }
 
 bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std::string& error) {

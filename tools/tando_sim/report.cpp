@@ -18,6 +18,7 @@ const char* RunResultName(RunResult result) {
 }
 
 int ExitStatusOf(RunResult result) {
+  if (result == RunResult::Comm) return kExitLostLine;
   return result == RunResult::Completed || result == RunResult::Checked ? 0 : 1;
 }
 

@@ -14,7 +14,11 @@
 enum class RunResult { Completed, Checked, Error, Limit, Servo, Motion, Comm, Timeout };
 
 const char* RunResultName(RunResult result);  // "completed", "checked", "error", ...
-int ExitStatusOf(RunResult result);           // 0 completed or checked, else 1
+// 0 completed or checked; kExitLostLine for a lost line ("comm"), in whatever phase it
+// was lost; 1 for any other end.
+int ExitStatusOf(RunResult result);
+constexpr int kExitBadSetup = 2;  // the run never began: arguments, files, start-up, homing
+constexpr int kExitLostLine = 3;  // the controllers stopped answering, before Start or after
 
 struct ReportMessage {
   double timeSeconds;  // machine time since Start

@@ -1,5 +1,6 @@
 // Serial line figures against vekbus-emu on a pseudo-terminal paced as the wire at 115200
 // baud would be (10 bits a byte, one way at a time, each reply 2 ms after its request):
+//  - how long discovery takes with three controllers;
 //  - exchanges per second (no-ops, and full path batches of 7 points);
 //  - the bus time of the console's supervisor ticks while a path streams, at 30, 60 and 120
 //    points per second: the first tick of the path, the mean and the worst, each as a share
@@ -41,10 +42,19 @@ struct BenchOptions {
 };
 
 void Exchanges(const std::string& link) {
-  if (VekInit(link.c_str(), 115200) != 3) {
-    std::printf("no controllers: %s\n", VekLastError());
-    return;
+  // Discovery: three controllers at 1 to 3 answer at once, the five empty addresses cost
+  // their tries (docs/protocol.md, Discovery).
+  double fastest = 1e9, slowest = 0;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    if (VekInit(link.c_str(), 115200) != 3) {
+      std::printf("no controllers: %s\n", VekLastError());
+      return;
+    }
+    fastest = std::min(fastest, Since(start));
+    slowest = std::max(slowest, Since(start));
   }
+  std::printf("VekInit, three controllers: %5.0f ms fastest, %5.0f ms slowest of 5\n", fastest * 1000, slowest * 1000);
   long n = 0;
   auto start = Clock::now();
   while (Since(start) < 1.0) n += VekNoOp(1);

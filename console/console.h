@@ -17,6 +17,7 @@
 
 #include "console/console_view.h"
 #include "console/controls.h"
+#include "gcode/program_loader.h"
 #include "gcode/session.h"
 
 enum class UpDownButton { Up, Down };
@@ -98,8 +99,13 @@ class Console {
   void ZOrgButtonClick();
   void SetOrgButtonClick();
 
-  // Shell (shell.cpp).
+  // Shell (shell.cpp). Open loads the whole program before it returns, or, once
+  // SetLoadsInSlices is on, a slice per LoadTimer tick: the window answers meanwhile, and
+  // Open, Start, Step and Reset stay disabled until the program is in.
   void OpenButtonClick();
+  void LoadTimerTimer();
+  void SetLoadsInSlices(bool on) { loadsInSlices_ = on; }
+  bool loading() const { return loader_.reading(); }
   void HelpButtonClick();
   // The guide Help opens when the working directory holds none (the installed one).
   void SetInstalledGuide(std::string path) { installedGuide_ = std::move(path); }
@@ -131,6 +137,7 @@ class Console {
   void SetCursor(Cursor cursor);
   void SetDisplayText(DisplayState& display, const char* text);
   void SetMotionSetEnabled(bool enabled);
+  void LoadEnded(int result);
   CheckBoxState& OnCB(int axis);
   DisplayState& PosEdit(int axis);
 
@@ -180,6 +187,8 @@ class Console {
   std::string configDir_;
   std::string installedGuide_;
   bool simFollowsMachineFile_ = false;
+  bool loadsInSlices_ = false;
+  ProgramLoader loader_;  // the load in progress
   std::unique_ptr<InterpreterBridge> bridge_;
   Session session_;
   Controls controls_;

@@ -114,6 +114,7 @@ struct Controls {
 
   TimerState PathTimer{false, 250};
   TimerState StartupTimer{false, 500};
+  TimerState LoadTimer{false, 0};  // runs while a program loads a slice at a time
 
   WindowState MainForm{true, false};
   WindowState WarningForm{true, false};  // the caution notice

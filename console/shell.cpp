@@ -87,16 +87,19 @@ void Console::SetMotionSetEnabled(bool enabled) {
   for (ButtonState* button :
        {&controls_.XPlusButton, &controls_.YPlusButton, &controls_.ZPlusButton,
         &controls_.XMinusButton, &controls_.YMinusButton, &controls_.ZMinusButton,
-        &controls_.ExecuteButton, &controls_.StartButton, &controls_.StepButton,
-        &controls_.ResetButton}) {
+        &controls_.ExecuteButton}) {
     button->enabled = enabled;
+  }
+  // The program's own buttons wait for a program that is still loading.
+  for (ButtonState* button : {&controls_.StartButton, &controls_.StepButton, &controls_.ResetButton}) {
+    button->enabled = enabled && !loading();
   }
   changed_ = true;
 }
 
 void Console::EnableControls() {
   SetMotionSetEnabled(true);
-  controls_.OpenButton.enabled = true;
+  controls_.OpenButton.enabled = !loading();
   session_.run.controlsEnabled = 1;
   Publish();
 }
@@ -157,7 +160,44 @@ void Console::OpenButtonClick() {
   if (!controls_.OpenButton.enabled || controls_.MainForm.closed) return;
   std::optional<std::string> path = view_ ? view_->ChooseProgramFile() : std::nullopt;
   if (!path) return;  // cancelled: program, line, listing and feed unchanged
-  OpenProgramFile(session_, path->c_str());
+  int result = loader_.Begin(session_.program, path->c_str());
+  if (result != ProgramLoader::kReading) {
+    LoadEnded(result);
+    return;
+  }
+  SetCursor(Cursor::Busy);
+  // The first slice at once: a program that fits in it is in before Open returns.
+  do {
+    result = loader_.Continue(session_.program);
+  } while (result == ProgramLoader::kReading && !loadsInSlices_);
+  if (result != ProgramLoader::kReading) {
+    LoadEnded(result);
+    return;
+  }
+  controls_.OpenButton.enabled = false;
+  SetMotionSetEnabled(session_.run.controlsEnabled == 1);
+  controls_.LoadTimer.enabled = true;
+  ShowListing(session_, 0);  // nothing to show until the program is in
+  changed_ = true;
+  Publish();
+}
+
+void Console::LoadTimerTimer() {
+  if (!controls_.LoadTimer.enabled) return;
+  int result = loader_.Continue(session_.program);
+  if (result == ProgramLoader::kReading) return;
+  controls_.LoadTimer.enabled = false;
+  controls_.OpenButton.enabled = true;  // as it was when Open was pressed
+  SetMotionSetEnabled(session_.run.controlsEnabled == 1);
+  Publish();  // the timer stops before a message box lets its ticks through
+  LoadEnded(result);
+}
+
+// The message, listing, rewind and feed of Open, once the load has ended.
+void Console::LoadEnded(int result) {
+  if (controls_.cursor == Cursor::Busy) SetCursor(Cursor::Default);
+  ProgramOpened(session_, result, loader_.detail());
+  changed_ = true;
   Publish();
 }
 

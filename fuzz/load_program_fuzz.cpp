@@ -1,5 +1,6 @@
-// LoadProgram on any file: every indexed line lies inside the text area, is terminated
-// there, and the listing shows only such lines.
+// LoadProgram on any file: every indexed line lies inside the text, is terminated there,
+// starts after the line before it on the same or a later file line, and the listing shows
+// only such lines.
 #include <cstdlib>
 #include <cstring>
 
@@ -11,15 +12,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Session* session = new Session;
   ProgramBuffer& program = session->program;
   int result = LoadProgram(*session, WriteScratchFile(data, size));
-  if (result != 0 && result != -2 && result != -3) std::abort();
-  if (program.lineCount < 1 || program.lineCount >= ProgramBuffer::kMaxLines) std::abort();
-  const int32_t* starts = program.lineStart();
-  if (starts[0] != 0) std::abort();
+  if (result != 0) std::abort();
+  if (program.lineCount < 1 || program.text().size() != size) std::abort();
+  const char* text = program.text().data();
+  if (program.Line(0) != text || program.FileLineOf(0) != 1) std::abort();
   for (int i = 0; i < program.lineCount; ++i) {
-    if (i > 0 && starts[i] <= starts[i - 1]) std::abort();
     const char* line = program.Line(i);
-    size_t room = ProgramBuffer::kTextSize - starts[i];
-    if (!std::memchr(line, 0, room)) std::abort();
+    if (i > 0 && (line <= program.Line(i - 1) || program.FileLineOf(i) < program.FileLineOf(i - 1))) {
+      std::abort();
+    }
+    if (line > text + size || !std::memchr(line, 0, static_cast<size_t>(text + size + 1 - line))) std::abort();
+    if (program.LineAtFileLine(program.FileLineOf(i)) < i) std::abort();
   }
   ShowListing(*session, static_cast<int>(size % 16));
   if (program.listingRows < 0 || program.listingRows > 7) std::abort();

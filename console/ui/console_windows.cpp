@@ -167,6 +167,7 @@ void ConsoleWindows::MirrorTimers(const Controls& c) {
   const bool open = !MainForm.closed();
   SetTimer(MainForm.PathTimer, c.PathTimer, open);
   SetTimer(MainForm.StartupTimer, c.StartupTimer, open);
+  SetTimer(MainForm.LoadTimer, c.LoadTimer, open);
 }
 
 void ConsoleWindows::MirrorWindows(const Controls& c) {

@@ -1,4 +1,4 @@
-// The main window, built from main_form.ui: every control under its own name, the two
+// The main window, built from main_form.ui: every control under its own name, the
 // timers, the cancel button that Esc presses (Exit) and the default button that Enter
 // presses. It keeps no machine state; ConsoleWindows mirrors the console's controls here.
 #ifndef CONSOLE_UI_MAIN_FORM_H
@@ -22,6 +22,7 @@ class TMainForm : public QWidget {
   Ui::TMainForm ui;  // the controls
   QTimer PathTimer;
   QTimer StartupTimer;
+  QTimer LoadTimer;
 
   // The button that Enter presses when the focus is not on a push button; null for none.
   void SetDefaultButton(QPushButton* button);

@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,7 +17,6 @@
 
 #include "console/console.h"
 #include "console/ui/console_windows.h"
-#include "gcode/file_lines.h"
 
 namespace {
 
@@ -29,25 +27,10 @@ constexpr int kWidestPx = 980;
 constexpr int kLowestPx = 240;     // lower than this a preview below the main window shows too little
 constexpr int kRunning = 1, kPointMove = 3;  // motion states in which a block's move runs
 
-bool IsLineEnd(char c) { return c == '\n' || c == '\r'; }
-
-// Offsets of the file's lines: LF, CR LF and a lone CR each end one.
-std::vector<int32_t> FileLineStarts(const QByteArray& text) {
-  std::vector<int32_t> starts{0};
-  const auto size = static_cast<int32_t>(text.size());
-  for (int32_t i = 0; i < size; ++i) {
-    if (!IsLineEnd(text[i])) continue;
-    if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') ++i;
-    if (i + 1 < size) starts.push_back(i + 1);
-  }
-  return starts;
-}
-
 }  // namespace
 
 PreviewLink::PreviewLink(ConsoleWindows& windows, Console& console, QString simPath)
     : windows_(windows), console_(console), runner_(std::move(simPath)) {
-  pool_.setMaxThreadCount(1);
   recheckTimer_.setSingleShot(true);
   recheckTimer_.setInterval(kRecheckDelayMs);
   connect(&recheckTimer_, &QTimer::timeout, this, &PreviewLink::Recheck);
@@ -64,7 +47,7 @@ PreviewLink::PreviewLink(ConsoleWindows& windows, Console& console, QString simP
   auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), &main);
   f2->setContext(Qt::ApplicationShortcut);
   connect(f2, &QShortcut::activated, this, &PreviewLink::ShowPreview);
-  main.ui.GList->installEventFilter(this);  // disabled: its context menu is caught here
+  main.ui.GList->installEventFilter(this);  // its context menu is caught here
   windows_.mirrored = [this](const Controls& controls) { Mirrored(controls); };
   // Drawn once hidden, so that its first showing, on an Open, costs the window no more
   // than a repaint (styles and fonts are ready).
@@ -74,8 +57,6 @@ PreviewLink::PreviewLink(ConsoleWindows& windows, Console& console, QString simP
 
 PreviewLink::~PreviewLink() {
   windows_.mirrored = nullptr;
-  ++linesGeneration_;
-  pool_.waitForDone();
 }
 
 QString PreviewLink::DefaultSimPath() {
@@ -157,12 +138,12 @@ CheckRequest PreviewLink::Request() const {
 // program, else the line that Start runs next; 0 for none.
 int PreviewLink::RunningFileLine() const {
   const Session& s = console_.session();
-  if (!lines_ || s.program.lineCount <= 0) return 0;
+  if (program_.isEmpty() || s.program.lineCount <= 0) return 0;
   const int motion = s.run.motionState;
   const bool running = s.run.programRunning != 0 || (motion >= kRunning && motion <= kPointMove);
   int line = running && s.program.currentLine > 0 ? s.program.currentLine - 1 : s.program.currentLine;
-  if (line < 0 || line >= static_cast<int>(lines_->fileLineOfBuffer.size())) return 0;
-  return lines_->fileLineOfBuffer[static_cast<size_t>(line)];
+  if (line < 0 || line >= s.program.lineCount) return 0;
+  return s.program.FileLineOf(line);
 }
 
 void PreviewLink::Mirrored(const Controls& c) {
@@ -211,17 +192,14 @@ void PreviewLink::OpenButtonPressed() {
   if (!file.isFile()) {  // the console has said that it could not open it: nothing to show
     runner_.Cancel();
     program_.clear();
-    lines_.reset();
-    ++linesGeneration_;
     window_.SetProgram(QString());
     return;
   }
   program_ = file.absoluteFilePath();
   window_.SetProgram(program_);
   ShowPreview();
-  ReadFileLines();
-  // The check's process starts in an event of its own: the load and the start of a
-  // process each cost the window some milliseconds, and together more.
+  // The check's process starts in an event of its own: the first slice of the load and
+  // the start of a process each cost the window some milliseconds, and together more.
   QTimer::singleShot(0, this, &PreviewLink::Recheck);
   warnOnReport_ = true;
 }
@@ -270,39 +248,12 @@ QString PreviewLink::MovingWarningsText(const CheckReport& report) {
 
 // ---- The listing ---------------------------------------------------------------------
 
-void PreviewLink::ReadFileLines() {
-  lines_.reset();
-  ProgramBuffer& program = console_.session().program;
-  std::vector<int32_t> bufferStarts(program.lineStart(), program.lineStart() + program.lineCount);
-  const int generation = ++linesGeneration_;
-  pool_.start([this, generation, path = program_, bufferStarts = std::move(bufferStarts)] {
-    auto lines = std::make_shared<FileLines>();
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) lines->text = file.readAll();
-    lines->lineStarts = FileLineStarts(lines->text);
-    lines->fileLineOfBuffer = BufferLineToFileLine(
-        std::string_view(lines->text.constData(), static_cast<size_t>(lines->text.size())),
-        bufferStarts.data(), static_cast<int>(bufferStarts.size()));
-    QMetaObject::invokeMethod(this, [this, generation, lines] {
-      if (generation == linesGeneration_) lines_ = lines;
-    }, Qt::QueuedConnection);
-  });
-}
-
-// The file's lines around fileLine, three before it where there are, the line marked.
+// The program's lines around the file line fileLine, three before it where there are,
+// the line marked; nothing while the program still loads.
 void PreviewLink::ShowLineInListing(int fileLine) {
-  if (!lines_ || fileLine < 1) return;
-  const auto count = static_cast<int>(lines_->lineStarts.size());
-  const int index = std::min(fileLine, count) - 1;
-  const int first = std::max(0, index - 3);
-  QStringList rows;
-  for (int i = first; i < std::min(first + 7, count); ++i) {
-    const int32_t begin = lines_->lineStarts[static_cast<size_t>(i)];
-    int32_t end = begin;
-    while (end < lines_->text.size() && !IsLineEnd(lines_->text[end])) ++end;
-    rows << QString::fromLatin1(lines_->text.constData() + begin, end - begin);
-  }
-  windows_.MainForm.ui.GList->Peek(rows, index - first);
+  const ProgramBuffer& program = console_.session().program;
+  if (program_.isEmpty() || fileLine < 1 || program.lineCount <= 0) return;
+  windows_.MainForm.ui.GList->Peek(program.LineAtFileLine(fileLine));
 }
 
 void PreviewLink::ShowListingMenu(const QPoint& globalPos) {

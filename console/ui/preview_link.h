@@ -10,12 +10,9 @@
 #include <QMessageBox>
 #include <QObject>
 #include <QPointer>
-#include <QThreadPool>
 #include <QTimer>
 
-#include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "console/ui/check_runner.h"
 #include "console/ui/preview_window.h"
@@ -55,17 +52,9 @@ class PreviewLink : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // The loaded file's text and which file line each program line came from.
-  struct FileLines {
-    QByteArray text;
-    std::vector<int32_t> lineStarts;        // of every file line
-    std::vector<int32_t> fileLineOfBuffer;  // 1-based
-  };
-
   void Mirrored(const Controls& controls);
   void OpenButtonPressed();
   void Checked(std::shared_ptr<const CheckReport> report);
-  void ReadFileLines();
   void ShowLineInListing(int fileLine);
   void ShowListingMenu(const QPoint& globalPos);
   MachineFrame Frame() const;
@@ -85,10 +74,7 @@ class PreviewLink : public QObject {
   bool recheckDue_ = false;     // origin or tool changed; checked once no program runs
   bool warnOnReport_ = false;   // the next report follows an Open: warn of moving constructs
   QTimer recheckTimer_;         // settles a burst of changes into one check
-  std::shared_ptr<const FileLines> lines_;
-  int linesGeneration_ = 0;
   QPointer<QMessageBox> warningBox_;
-  QThreadPool pool_;
 };
 
 #endif

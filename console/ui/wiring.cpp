@@ -27,6 +27,9 @@ std::unique_ptr<QObject> WireEvents(ConsoleWindows& windows, Console& console) {
                    [c] { c->OKButtonClick(); });
   QObject::connect(&form->StartupTimer, &QTimer::timeout, link, [c] { c->StartupTimerTimer(); });
   QObject::connect(&form->PathTimer, &QTimer::timeout, link, [c] { c->PathTimerTimer(); });
+  // A program loads a slice per tick, so that the window answers while a large one loads.
+  QObject::connect(&form->LoadTimer, &QTimer::timeout, link, [c] { c->LoadTimerTimer(); });
+  c->SetLoadsInSlices(true);
   QObject::connect(ui.HelpButton, &QPushButton::clicked, link, [c] { c->HelpButtonClick(); });
   QObject::connect(ui.BitBtn1, &QPushButton::clicked, link, [c] { c->BitBtn1Click(); });
   QObject::connect(form, &TMainForm::Closing, link, [c] { c->FormClose(); });
@@ -87,6 +90,7 @@ std::unique_ptr<QObject> WireEvents(ConsoleWindows& windows, Console& console) {
 
   // Program run control.
   QObject::connect(ui.OpenButton, &QPushButton::clicked, link, [c] { c->OpenButtonClick(); });
+  ui.GList->SetProgram(&console.session().program);  // looked through by its scroll bar
   QObject::connect(ui.StartButton, &QPushButton::clicked, link, [c] { c->StartButtonClick(); });
   QObject::connect(ui.StepButton, &QPushButton::clicked, link, [c] { c->StepButtonClick(); });
   QObject::connect(ui.StopButton, &QPushButton::clicked, link, [c] { c->StopButtonClick(); });

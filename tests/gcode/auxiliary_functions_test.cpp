@@ -1,6 +1,8 @@
 // M codes, dwells and the messages of block errors.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -138,13 +140,14 @@ TEST_F(AuxiliaryFunctions, ContouringCodesSetTheCheckBox) {
 
 TEST_F(AuxiliaryFunctions, ProgramEndRewindsAndShowsTheTop) {
   ProgramBuffer& program = session->program;
-  char* text = program.text();
-  for (int i = 0; i < 10; ++i) {
-    text[2 * i] = static_cast<char>('0' + i);
-    text[2 * i + 1] = '\0';
-    program.lineStart()[i] = 2 * i;
-  }
-  program.lineCount = 10;
+  const std::string path = testing::TempDir() + "rewind-" + std::to_string(getpid()) + ".nc";
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  std::fputs("0\n1\n2\n3\n4\n5\n6\n7\n8\n9\n", file);
+  std::fclose(file);
+  ASSERT_EQ(LoadProgram(*session, path.c_str()), 0);
+  std::remove(path.c_str());
+  ASSERT_EQ(program.lineCount, 10);
   program.currentLine = 6;
   for (int code : {30, 2}) {
     program.currentLine = 6;

@@ -1,5 +1,5 @@
-// Buffer line -> file line: the program is indexed by the real loader, and every reported
-// line number must be the file's own, whatever empty lines and line ends it has.
+// Program line <-> file line: the loader's index must number every line as the file does,
+// whatever empty lines and line ends it has.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +10,6 @@
 
 #include "gcode/program_buffer.h"
 #include "gcode/session.h"
-#include "gcode/file_lines.h"
 
 namespace {
 
@@ -20,7 +19,7 @@ struct Case {
   std::vector<int32_t> fileLines;  // of buffer lines 0, 1, ...
 };
 
-TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
+TEST(FileLines, NumbersTheLoadersLinesAsTheFileDoes) {
   const Case cases[] = {
       {"plain LF", "G00 X1\nG01 X2\nM30\n", {1, 2, 3}},
       {"empty lines are not indexed", "G00 X1\n\n\nG01 X2\n", {1, 4}},
@@ -44,13 +43,15 @@ TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
     std::fwrite(c.text.data(), 1, c.text.size(), f);
     std::fclose(f);
     ASSERT_EQ(LoadProgram(*session, path.c_str()), 0) << c.name;
-    ProgramBuffer& program = session->program;
-    EXPECT_EQ(BufferLineToFileLine(c.text, program.lineStart(), program.lineCount), c.fileLines)
-        << c.name;
-    // Asked last line first, as a report asks after the run has gone on: the same numbers.
-    FileLineCounter counter(c.text, program.lineStart(), program.lineCount);
-    for (int k = program.lineCount - 1; k >= 0; --k) {
-      EXPECT_EQ(counter.FileLineOf(k), c.fileLines[static_cast<size_t>(k)]) << c.name << ", line " << k;
+    const ProgramBuffer& program = session->program;
+    std::vector<int32_t> numbers;
+    for (int k = 0; k < program.lineCount; ++k) numbers.push_back(program.FileLineOf(k));
+    EXPECT_EQ(numbers, c.fileLines) << c.name;
+    // And back: each file line to the last program line that starts on or before it.
+    for (int k = 0; k < program.lineCount; ++k) {
+      const int back = program.LineAtFileLine(c.fileLines[static_cast<size_t>(k)]);
+      EXPECT_EQ(c.fileLines[static_cast<size_t>(back)], c.fileLines[static_cast<size_t>(k)]) << c.name;
+      EXPECT_GE(back, k) << c.name;
     }
   }
   std::remove(path.c_str());
@@ -58,9 +59,9 @@ TEST(BufferLineToFileLine, NumbersTheLoadersLinesAsTheFileDoes) {
 
 // A long file of lines of every length up to 40, ended in turn by LF, CR LF, a lone CR and
 // LF CR (two ends), so that runs of line ends fall at every place of the sixteen-byte
-// blocks the counter reads. The expected numbers count the line ends before each line's
-// first byte, one byte at a time.
-TEST(BufferLineToFileLine, LongFilesAnsweredInAnyOrder) {
+// blocks the loader reads and the index's marks fall on every kind of line. The expected
+// numbers count the line ends before each line's first byte, one byte at a time.
+TEST(FileLines, LongFilesAnsweredInAnyOrder) {
   const char* const kEnds[] = {"\n", "\r\n", "\r", "\n\r"};
   std::string text;
   for (int k = 0; k < 600; ++k) {
@@ -87,15 +88,10 @@ TEST(BufferLineToFileLine, LongFilesAnsweredInAnyOrder) {
     want.push_back(line);
   }
   ASSERT_GT(want.back(), 600);
-  FileLineCounter lastFirst(text, session->program.lineStart(), program.lineCount);
-  EXPECT_EQ(lastFirst.FileLineOf(program.lineCount - 1), want.back());
-  EXPECT_EQ(lastFirst.FileLineOf(program.lineCount / 2), want[static_cast<size_t>(program.lineCount / 2)]);
-  EXPECT_EQ(BufferLineToFileLine(text, session->program.lineStart(), program.lineCount), want);
-}
-
-TEST(BufferLineToFileLine, AFileChangedSinceLoadingCountsOneLinePerLine) {
-  const int32_t lineStart[] = {0, 40, 80};
-  EXPECT_EQ(BufferLineToFileLine("G00\n", lineStart, 3), (std::vector<int32_t>{1, 2, 3}));
+  for (int k = program.lineCount - 1; k >= 0; k -= 7) {
+    EXPECT_EQ(program.FileLineOf(k), want[static_cast<size_t>(k)]) << "line " << k;
+    EXPECT_EQ(program.LineAtFileLine(want[static_cast<size_t>(k)]), k) << "line " << k;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
-// Loading programs into the fixed program buffer, its limits, and the seven-row listing.
+// Loading programs into the program buffer, in one go and a slice at a time, its refusals,
+// and the seven-row listing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -10,6 +14,7 @@
 #include <vector>
 
 #include "gcode/program_buffer.h"
+#include "gcode/program_loader.h"
 #include "gcode/session.h"
 #include "recording_view.h"
 
@@ -72,48 +77,93 @@ TEST_F(ProgramFiles, BusyCursorOnlyWhileReading) {
   EXPECT_EQ(view_.cursors, (std::vector<Cursor>{Cursor::Busy, Cursor::Default}));
 }
 
-// n characters in lines of 99 characters and a line feed; the last line may be short.
-constexpr int kLineLength = 100;
-std::string TextOfSize(int n) {
-  std::string text(n, 'X');
-  for (int i = kLineLength - 1; i < n; i += kLineLength) text[i] = '\n';
-  return text;
-}
-const std::string kFullLine(kLineLength - 1, 'X');
-
-TEST_F(ProgramFiles, SizeLimitKeepsOnlyWholeLines) {
-  constexpr int kLargest = ProgramBuffer::kTextSize - 1;
-  ASSERT_EQ(Load(TextOfSize(kLargest)), 0);
-  EXPECT_EQ(session_->program.lineCount, kLargest / kLineLength + 1);
-  EXPECT_EQ(std::string(session_->program.Line(session_->program.lineCount - 1)), kFullLine);
-
-  // One character more is too large; here the area ends on a line end, so all lines stay.
-  ASSERT_EQ(Load(TextOfSize(kLargest + 1)), -2);
-  EXPECT_EQ(session_->program.lineCount, (kLargest + 1) / kLineLength);
-  EXPECT_EQ(std::string(session_->program.Line(session_->program.lineCount - 1)), kFullLine);
-
-  // Shifted by one empty line, the area ends inside a line: that line is dropped.
-  ASSERT_EQ(Load("\n" + TextOfSize(kLargest + 50)), -2);
-  EXPECT_EQ(session_->program.lineCount, 1 + kLargest / kLineLength);
-  EXPECT_EQ(std::string(session_->program.Line(session_->program.lineCount - 1)), kFullLine);
-
-  // A single line that fills the area leaves one empty line, never a cut block.
-  ASSERT_EQ(Load(std::string(ProgramBuffer::kTextSize + 10, 'X')), -2);
-  EXPECT_EQ(LoadedLines(), Lines{""});
-}
-
 std::string LinesOf(int count) {
   std::string text;
   for (int i = 0; i < count; ++i) text += "X" + std::to_string(i) + "\n";
   return text;
 }
 
-TEST_F(ProgramFiles, LineLimitKeepsTheLinesBeforeIt) {
-  ASSERT_EQ(Load(LinesOf(99999)), 0);
-  EXPECT_EQ(session_->program.lineCount, 99999);
-  ASSERT_EQ(Load(LinesOf(100000)), -3);
-  EXPECT_EQ(session_->program.lineCount, 99999);
-  EXPECT_EQ(std::string(session_->program.Line(99998)), "X99998");
+// Larger than the areas of old (2.5 MB, 100,000 lines): every line is there, the last
+// one too, and line numbers come from the index, not from counting.
+TEST_F(ProgramFiles, AProgramOfAnySizeLoadsWhole) {
+  constexpr int kLines = 400000;
+  ASSERT_EQ(Load(LinesOf(kLines) + "M30"), 0);
+  const ProgramBuffer& program = session_->program;
+  ASSERT_EQ(program.lineCount, kLines + 1);
+  EXPECT_EQ(std::string(program.Line(kLines - 1)), "X" + std::to_string(kLines - 1));
+  EXPECT_EQ(std::string(program.Line(kLines)), "M30");
+  EXPECT_EQ(program.FileLineOf(kLines), kLines + 1);
+  EXPECT_EQ(program.LineAtFileLine(kLines / 2 + 1), kLines / 2);
+  EXPECT_GT(program.text().size(), 3000000u);
+  // A few bytes a line at most beside the text.
+  EXPECT_LT(program.memoryBytes(), program.text().size() + 2 * static_cast<size_t>(kLines) + (1 << 20));
+}
+
+// The loader reads a slice at a time; wherever the slices end (inside a line, inside a
+// run of line ends, between a CR and its LF), the lines and their file numbers are those
+// of the whole file read at once.
+TEST_F(ProgramFiles, SlicesOfAnySizeIndexAsTheWholeFile) {
+  std::mt19937 random(77);
+  const char alphabet[] = {'G', '1', ' ', '\r', '\n', '\0'};
+  for (int round = 0; round < 60; ++round) {
+    std::string content(random() % 300, ' ');
+    for (char& c : content) c = alphabet[random() % (random() % 2 ? 6 : 3)];
+    const std::string path = Write(content);
+    ASSERT_EQ(Load(content), 0);
+    std::vector<std::pair<std::string, int>> whole;
+    for (int i = 0; i < session_->program.lineCount; ++i) {
+      whole.emplace_back(session_->program.Line(i), session_->program.FileLineOf(i));
+    }
+    for (size_t slice : {1, 2, 3, 16, 17}) {
+      ProgramBuffer program;
+      ProgramLoader loader;
+      int result = loader.Begin(program, path.c_str());
+      while (result == ProgramLoader::kReading) result = loader.Continue(program, slice);
+      ASSERT_EQ(result, 0) << round;
+      std::vector<std::pair<std::string, int>> sliced;
+      for (int i = 0; i < program.lineCount; ++i) sliced.emplace_back(program.Line(i), program.FileLineOf(i));
+      ASSERT_EQ(sliced, whole) << "round " << round << ", slices of " << slice;
+    }
+  }
+}
+
+// The program is the loader's own copy: a file changed while it loads is refused with a
+// message instead of giving a mix of two programs, and one changed once it is loaded
+// changes nothing (a mapped file cut short would crash the console when touched).
+TEST_F(ProgramFiles, AFileChangedWhileItLoadsIsRefused) {
+  const std::string text = LinesOf(5000);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> change;
+  };
+  const Case cases[] = {
+      {"cut short", [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 100), 0); }},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "G00 X1\n"; }},
+      {"written anew", [&](const std::string& path) {
+         struct timespec later[2] = {{0, UTIME_OMIT}, {1, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(text);
+    ProgramBuffer& program = session_->program;
+    ProgramLoader loader;
+    ASSERT_EQ(loader.Begin(program, path.c_str()), ProgramLoader::kReading) << c.what;
+    ASSERT_EQ(loader.Continue(program, 1000), ProgramLoader::kReading) << c.what;
+    c.change(path);
+    int result;
+    while ((result = loader.Continue(program, 1000)) == ProgramLoader::kReading) {
+    }
+    EXPECT_EQ(result, -1) << c.what;
+    EXPECT_EQ(loader.detail(), "It changed while it was read; open it again.") << c.what;
+    EXPECT_EQ(LoadedLines(), Lines{""}) << c.what;
+  }
+
+  const std::string path = Write(text);
+  ASSERT_EQ(Load(text), 0);
+  ASSERT_EQ(truncate(path.c_str(), 0), 0);
+  EXPECT_EQ(session_->program.lineCount, 5000);
+  EXPECT_EQ(std::string(session_->program.Line(4999)), "X4999");
 }
 
 TEST_F(ProgramFiles, OpenReportsEachFailureAndRewinds) {
@@ -126,8 +176,6 @@ TEST_F(ProgramFiles, OpenReportsEachFailureAndRewinds) {
       {"loads", Write("G00 X1\nX2\nX3\nX4\n", "four.txt"), nullptr},
       {"missing file", (dir_ / "missing.txt").string(), "Could not open selected G-Code file"},
       {"a folder", dir_.string(), "Could not open selected G-Code file"},
-      {"too large", Write(TextOfSize(ProgramBuffer::kTextSize), "large.txt"), "G-Code file too large"},
-      {"too many lines", Write(LinesOf(100000), "long.txt"), "G-Code file has too many lines"},
   };
   for (const Case& c : cases) {
     session_->program.currentLine = 5;
@@ -143,12 +191,30 @@ TEST_F(ProgramFiles, OpenReportsEachFailureAndRewinds) {
   }
 }
 
-TEST_F(ProgramFiles, FileThatCannotBeOpenedKeepsTheProgram) {
-  OpenProgramFile(*session_, Write("G00 X1\nX2\nX3\nX4\n").c_str());
-  EXPECT_EQ(view_.rows, (Lines{"G00 X1", "X2", "X3", "X4"}));
-  OpenProgramFile(*session_, (dir_ / "missing.txt").c_str());
-  EXPECT_EQ(LoadedLines(), (Lines{"G00 X1", "X2", "X3", "X4"}));
-  EXPECT_EQ(view_.rows, (Lines{"G00 X1", "X2", "X3", "X4"}));
+// Neither a file that cannot be opened nor one that cannot fit in memory (a sparse file
+// of a terabyte, which costs the disk nothing) touches the program loaded before.
+TEST_F(ProgramFiles, FileThatCannotBeLoadedKeepsTheProgram) {
+  const std::string huge = (dir_ / "huge.nc").string();
+  std::ofstream(huge).close();
+  if (truncate(huge.c_str(), off_t{1} << 40) != 0) GTEST_SKIP() << "no sparse file of 1 TiB here";
+  struct Case {
+    std::string path;
+    const char* message;
+  };
+  const Case cases[] = {
+      {(dir_ / "missing.txt").string(), "Could not open selected G-Code file"},
+      {huge, "G-Code file too large\nIt needs about "},
+  };
+  for (const Case& c : cases) {
+    OpenProgramFile(*session_, Write("G00 X1\nX2\nX3\nX4\n").c_str());
+    log_.Take();
+    OpenProgramFile(*session_, c.path.c_str());
+    const std::vector<std::string> messages = log_.Take();
+    ASSERT_EQ(messages.size(), 1u) << c.path;
+    EXPECT_EQ(messages[0].rfind(c.message, 0), 0u) << messages[0];
+    EXPECT_EQ(LoadedLines(), (Lines{"G00 X1", "X2", "X3", "X4"}));
+    EXPECT_EQ(view_.rows, (Lines{"G00 X1", "X2", "X3", "X4"}));
+  }
 }
 
 TEST_F(ProgramFiles, ListingKeepsTheLineInTheFourthRow) {

@@ -350,7 +350,7 @@ void WindowsTest::windowsAtStart() {
       {"StopButton", "QPushButton", "Stop Next", "Stop at the next G-Code block", true},
       {"OpenButton", "QPushButton", "Open G-Code", "", true},
       {"ResetButton", "QPushButton", "Reset G-Code", "", true},
-      {"GList", "ListingBox", "", "", false},
+      {"GList", "ListingBox", "", "", true},  // takes no selection, but scrolls
       {"HelpButton", "QPushButton", "Help", "", true},
       {"BitBtn1", "QPushButton", "Exit", "", true},
   };

@@ -25,7 +25,6 @@
 #include "config/counts.h"
 #include "config/simulated_machine.h"
 #include "corvane/corvane.h"
-#include "gcode/file_lines.h"
 #include "gcode/interpreter.h"
 #include "tools/tando_sim/file_io.h"
 #include "vekbus/sim.h"
@@ -285,9 +284,6 @@ bool DryRun::LoadProgram(std::string& error) {
     error = setupMessages_.back() + ": " + options_.program;
     return false;
   }
-  ProgramBuffer& program = console_->session().program;
-  programFile_ = std::make_unique<MappedFile>(options_.program);
-  fileLines_ = FileLineCounter(programFile_->text(), program.lineStart(), program.lineCount);
   console_->SetContouringChecked(options_.contouring);
   return true;
 }
@@ -433,7 +429,8 @@ void DryRun::RecordBlockPath(int bufferLine) {
 
 int DryRun::FileLine(int bufferLine) const {
   if (bufferLine < 0) bufferLine = 0;
-  if (bufferLine < console_->session().program.lineCount) return fileLines_.FileLineOf(bufferLine);
+  const ProgramBuffer& program = console_->session().program;
+  if (bufferLine < program.lineCount) return program.FileLineOf(bufferLine);
   return bufferLine + 1;
 }
 

@@ -16,7 +16,6 @@
 #include "console/console.h"
 #include "console/console_view.h"
 #include "gcode/block_words.h"
-#include "gcode/file_lines.h"
 #include "gcode/program_warnings.h"
 #include "tools/tando_sim/file_io.h"
 #include "tools/tando_sim/machine_access.h"
@@ -110,10 +109,8 @@ class DryRun : public ConsoleView {
   std::unique_ptr<Console> console_;
   std::string configDir_;        // what the console reads; a copy when the port had to change
   std::string tempDir_;          // to remove at the end, or empty
-  std::unique_ptr<MappedFile> programFile_;  // the program's bytes as loaded
   std::future<std::vector<ProgramWarning>> warnings_;  // buffer lines
   ProgramUnits programUnits_;                          // written by that scan
-  mutable FileLineCounter fileLines_;        // buffer line -> file line, counted on demand
 
   // Messages shown before Start (the reason when the set-up fails), and those of the run
   // with what each meant for it.

@@ -66,7 +66,9 @@ int CheckReport::PieceOfLine(int line) const {
   // Pieces come in file order; a line's pieces are neighbours.
   auto it = std::lower_bound(pieces.begin(), pieces.end(), line,
                              [](const PreviewPiece& p, int l) { return p.line < l; });
-  return it != pieces.end() && it->line == line ? static_cast<int>(it - pieces.begin()) : -1;
+  if (it != pieces.end() && it->line == line) return static_cast<int>(it - pieces.begin());
+  if (!pathReduced || it == pieces.begin()) return -1;
+  return static_cast<int>(it - pieces.begin()) - 1;  // the piece begun before the line
 }
 
 QString CheckReport::UnitsText() const {
@@ -100,6 +102,7 @@ CheckReport ParseCheckReport(const QByteArray& json) {
   std::stable_sort(report.notes.begin(), report.notes.end(),
                    [](const PreviewNote& a, const PreviewNote& b) { return a.line < b.line; });
   ReadPath(o.value("path").toArray(), report);
+  report.pathReduced = o.value("path_reduced").toBool();
   return report;
 }
 

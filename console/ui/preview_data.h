@@ -35,6 +35,7 @@ struct CheckReport {
   QVector<PreviewNote> notes;  // refusals and warnings, by line
   QVector<PreviewPiece> pieces;
   QVector<Point3> points;
+  bool pathReduced = false;  // a large program's: a piece joins several blocks
   bool hasExtents = false;
   Point3 extentMin{}, extentMax{};  // of the programmed path
   int blocks = 0;
@@ -44,7 +45,8 @@ struct CheckReport {
   // "in mm (machine: inch)", or empty when the machine names no unit.
   QString UnitsText() const;
 
-  // The piece of the file line, or -1 (the first one when a line has several).
+  // The piece of the file line, or -1 (the first one when a line has several); in a
+  // reduced path, the piece that holds the line.
   int PieceOfLine(int line) const;
 };
 

@@ -1,10 +1,14 @@
 // Each block's programmed move as the preview draws it: lines as two points, arcs cut into
-// chords that stay on the circle and end exactly at the block's end.
+// chords that stay on the circle and end exactly at the block's end; a large program's
+// path reduced within its tolerance and budget.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "tools/tando_sim/block_path.h"
+#include "tools/tando_sim/path_reducer.h"
 
 namespace {
 
@@ -81,6 +85,86 @@ TEST(BlockPath, ArcInTheXZPlaneStaysInIt) {
     EXPECT_FLOAT_EQ(p[1], 5);
     EXPECT_NEAR(std::hypot(p[0], p[2]), 1.0, 1e-5);
   }
+}
+
+// A raster over a wavy surface as a finishing program posts it: rows of short feed moves
+// on lines 1, 2, ..., a rapid between rows.
+std::vector<BlockMove> Raster(int rows, int perRow) {
+  std::vector<BlockMove> moves;
+  std::array<float, 3> at{0, 0, 0};
+  int line = 1;
+  for (int row = 0; row < rows; ++row) {
+    const std::array<float, 3> start{0, row * 0.1f, 0};
+    moves.push_back(Move(0, at, start));
+    moves.back().line = line++;
+    at = start;
+    for (int i = 1; i <= perRow; ++i) {
+      const float x = i * 0.01f;
+      const std::array<float, 3> next{x, at[1], 0.05f * std::sin(x * 7.0f) + 0.001f * (i % 3)};
+      moves.push_back(Move(1, at, next));
+      moves.back().line = line++;
+      at = next;
+    }
+  }
+  return moves;
+}
+
+double DistanceToPolyline(const float* p, const ProgramPath& path, int piece) {
+  double best = 1e30;
+  for (int k = 1; k < path.pieces[piece].count; ++k) {
+    const float* a = Point(path, piece, k - 1);
+    const float* b = Point(path, piece, k);
+    double ab[3], ap[3], along = 0, length = 0;
+    for (int i = 0; i < 3; ++i) {
+      ab[i] = b[i] - a[i];
+      ap[i] = p[i] - a[i];
+      along += ab[i] * ap[i];
+      length += ab[i] * ab[i];
+    }
+    const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
+    best = std::min(best, std::hypot(ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]));
+  }
+  return best;
+}
+
+// Every block's end lies within the tolerance of the piece that holds its line; a piece
+// holds one kind of move and no more lines than asked; and far fewer points are left.
+TEST(PathReducer, KeepsEveryBlockWithinTheTolerance) {
+  constexpr double kTolerance = 0.002;
+  constexpr int kLinesPerPiece = 100;
+  const std::vector<BlockMove> moves = Raster(20, 500);
+  ProgramPath reduced, block;
+  PathReducer reducer(reduced, kTolerance, kLinesPerPiece, 1000000);
+  for (const BlockMove& move : moves) {
+    block = {};
+    AppendBlockPath(block, move);
+    reducer.Add(block);
+  }
+  ASSERT_TRUE(reduced.reduced);
+  ASSERT_LT(reduced.points.size(), moves.size() * 3 / 4);
+  size_t piece = 0;
+  for (const BlockMove& move : moves) {
+    while (piece + 1 < reduced.pieces.size() && reduced.pieces[piece + 1].line <= move.line) ++piece;
+    const PathPiece& holder = reduced.pieces[piece];
+    ASSERT_EQ(holder.rapid, move.motionMode == 0) << "line " << move.line;
+    ASSERT_LT(move.line - holder.line, kLinesPerPiece) << "line " << move.line;
+    EXPECT_LE(DistanceToPolyline(move.end, reduced, static_cast<int>(piece)), kTolerance + 1e-6)
+        << "line " << move.line;
+  }
+}
+
+// Past its budget the path is reduced again at twice the tolerance, as often as it takes.
+TEST(PathReducer, StaysWithinItsBudget) {
+  ProgramPath reduced, block;
+  PathReducer reducer(reduced, 1e-6, 1000000, 400);
+  for (const BlockMove& move : Raster(4, 2000)) {
+    block = {};
+    AppendBlockPath(block, move);
+    reducer.Add(block);
+  }
+  EXPECT_LE(reduced.points.size() / 3, 400u);
+  EXPECT_GT(reducer.tolerance(), 1e-4);
+  EXPECT_EQ(reduced.pieces.size(), 8u);  // a rapid and a row's feed moves each
 }
 
 }  // namespace

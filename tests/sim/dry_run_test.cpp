@@ -31,6 +31,7 @@
 
 #include <chrono>
 
+#include "tests/sim/large_program.h"
 #include "tests/vekbus/emu_process.h"
 
 namespace {
@@ -585,6 +586,32 @@ TEST_F(TandoSim, PathGivesEachBlocksMoveOnItsFileLine) {
   ExpectPoint(run.json["final"].toObject()["machine"], 2, 2, 0, 1e-3, "final machine");
   QJsonArray rapidMove = run.json["path"].toArray()[0].toArray();
   EXPECT_DOUBLE_EQ(rapidMove[rapidMove.size() - 1].toDouble(), 0);  // program Z
+}
+
+// A finishing program of 200 MB, generated here and removed at the end, is checked whole:
+// every block counted, the last line reached, and its path for the preview reduced to a
+// few megabytes (a piece and two points a block would be some 300 MB).
+TEST_F(TandoSim, ProgramOfTwoHundredMegabytesIsCheckedWhole) {
+  LargeProgramFacts facts;
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WriteLargeProgram(Path("large.nc"), 200000000, &facts));
+  const auto written = std::chrono::steady_clock::now();
+  Outcome check = RunTool("--check --json --path large.nc");
+  const auto checked = std::chrono::steady_clock::now();
+  std::remove(Path("large.nc").c_str());
+  ASSERT_EQ(check.exitCode, 0) << check.err;
+  EXPECT_EQ(check.json["result"].toString().toStdString(), "checked");
+  EXPECT_EQ(check.json["blocks"].toInt(), facts.lines);
+  EXPECT_EQ(check.json["line"].toInt(), facts.lines);  // M30
+  EXPECT_TRUE(check.json["messages"].toArray().isEmpty());
+  EXPECT_TRUE(check.json["path_reduced"].toBool());
+  const QJsonArray path = check.json["path"].toArray();
+  EXPECT_GT(path.size(), 10000);
+  EXPECT_EQ(path.last().toArray()[0].toInt(), facts.lines - 1);  // the last move's line
+  EXPECT_LT(check.out.size(), 20u << 20);
+  using Seconds = std::chrono::duration<double>;
+  std::printf("200 MB program: written in %.1f s, checked with its path in %.1f s, report %zu bytes\n",
+              Seconds(written - started).count(), Seconds(checked - written).count(), check.out.size());
 }
 
 // A run on a port as on the simulated machine in virtual time: result, counts, messages, end.

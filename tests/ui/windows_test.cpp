@@ -13,6 +13,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -25,6 +27,7 @@
 #include "console/console.h"
 #include "console/ui/console_windows.h"
 #include "console/ui/wiring.h"
+#include "tests/sim/large_program.h"
 #include "vekbus/sim.h"
 #include "vekbus/vekbus.h"
 
@@ -290,6 +293,7 @@ class WindowsTest : public QObject {
   void positionsShowWhole_data();
   void positionsShowWhole();
   void programRunFollowsListing();
+  void largeProgramOpensScrollsAndRuns();
   void messagesAppearInBoxes();
   void keyboardFollowsReadingOrder();
   void spinnersStopAtTheirLimits_data();
@@ -651,6 +655,63 @@ void WindowsTest::programRunFollowsListing() {
   QVERIFY2(rig.boxes.texts.isEmpty(), qPrintable(rig.boxes.texts.join('|')));
   QVERIFY(rig.TickUntil([&] { return rig.ui().StartButton->isEnabled(); }, 3));
   QVERIFY(rig.ui().OpenButton->isEnabled());
+}
+
+// A finishing program of 200 MB, generated here: it loads a slice per LoadTimer tick with
+// Open and Start disabled meanwhile, the listing's scroll bar dragged to its end shows the
+// program's last lines at once, and Start runs the first blocks, the listing back on them.
+void WindowsTest::largeProgramOpensScrollsAndRuns() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  rig.boxes.texts.clear();
+  const QString path = rig.dir.filePath("large.nc");
+  LargeProgramFacts facts;
+  QVERIFY(WriteLargeProgram(path.toStdString(), 200000000, &facts));
+  rig.boxes.programFile = path;
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(rig.ui().OpenButton, Qt::LeftButton);
+  QVERIFY(rig.console->loading());
+  QVERIFY(!rig.ui().OpenButton->isEnabled());
+  QVERIFY(!rig.ui().StartButton->isEnabled());
+  QVERIFY(QTest::qWaitFor([&] { return !rig.console->loading(); }, 60000));
+  qInfo("200 MB program loaded %lld ms after Open", static_cast<long long>(clock.elapsed()));
+  QFile::remove(path);  // the program is the console's own copy from here on
+  QVERIFY2(rig.boxes.texts.isEmpty(), qPrintable(rig.boxes.texts.join('|')));
+  QCOMPARE(rig.console->session().program.lineCount, static_cast<int>(facts.lines));
+  QVERIFY(rig.ui().StartButton->isEnabled() && rig.ui().OpenButton->isEnabled());
+  ListingBox* listing = rig.ui().GList;
+  QCOMPARE(listing->rowText(1), QString("N1 G20 G17 M21"));
+
+  // The scroll bar's handle dragged to the bottom of its groove.
+  QScrollBar* bar = listing->scrollBar();
+  QStyleOptionSlider handle;
+  handle.initFrom(bar);
+  handle.orientation = Qt::Vertical;
+  handle.minimum = bar->minimum();
+  handle.maximum = bar->maximum();
+  handle.sliderPosition = handle.sliderValue = bar->value();
+  handle.pageStep = bar->pageStep();
+  const QRect knob = bar->style()->subControlRect(QStyle::CC_ScrollBar, &handle, QStyle::SC_ScrollBarSlider, bar);
+  QTest::mousePress(bar, Qt::LeftButton, {}, knob.center());
+  QTest::mouseMove(bar, QPoint(knob.center().x(), bar->height() + 40));
+  QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(knob.center().x(), bar->height() + 40));
+  QVERIFY(listing->peeking());
+  QCOMPARE(listing->topLine(), static_cast<int>(facts.lines) - ListingBox::kRows);
+  const QStringList shown = listing->peekRows();
+  QCOMPARE(shown.size(), ListingBox::kRows);
+  QCOMPARE(shown.last(), QString("N%1 M30").arg(facts.lines - 1));
+  QCOMPARE(rig.console->session().program.currentLine, 0);  // Start still runs line 1
+
+  QTest::mouseClick(rig.ui().StartButton, Qt::LeftButton);
+  QVERIFY(rig.TickUntil([&] { return rig.console->session().program.currentLine >= 6; }, 400));
+  QTest::mouseClick(rig.ui().StopButton, Qt::LeftButton);
+  QVERIFY(!listing->peeking());
+  QCOMPARE(listing->selectedRow(), 3);
+  QVERIFY2(listing->rowText(3).startsWith("N"), qPrintable(listing->rowText(3)));
+  QVERIFY(rig.TickUntil([&] { return rig.run().motionState == 0 && rig.ui().StartButton->isEnabled(); }, 400));
+  QVERIFY(rig.ui().XPosEdit->text() != "  0.0000");
+  QVERIFY2(rig.boxes.texts.isEmpty(), qPrintable(rig.boxes.texts.join('|')));
 }
 
 // The console's messages reach the operator as modal boxes.

@@ -16,6 +16,7 @@ struct PathPiece {
 struct ProgramPath {
   std::vector<PathPiece> pieces;
   std::vector<float> points;  // x, y, z, x, y, z, ...
+  bool reduced = false;       // pieces of several blocks, points dropped (path_reducer.h)
 };
 
 // What a block asked for, as the interpreter holds it once the block has run.

@@ -38,6 +38,10 @@ constexpr int kSetupTicks = 100000;          // ticks allowed for the set-up mov
 constexpr double kHomingLimitSeconds = 3600; // machine time after which homing is given up
 constexpr double kWatchdogSeconds = 2.0;    // the controllers' own stop when no command comes
 constexpr const char* kPowerNotice = "Please turn on Servo Controller Power";
+// --path of a program of more lines is reduced to about this many pieces and points.
+constexpr size_t kFullPathLines = 200000;
+constexpr size_t kReducedPieces = 50000;
+constexpr size_t kReducedPathPoints = 400000;
 
 double Machine(int32_t counts, float scale) { return counts / static_cast<double>(scale); }
 
@@ -379,16 +383,28 @@ void DryRun::BeginCounting() {
     toolpath_.limitMin[axis] = ax.min;
     toolpath_.limitMax[axis] = ax.max;
   }
-  if (options_.path) {
-    // A piece per block, mostly of two points: room made once rather than by doubling,
-    // which copies megabytes of a large program's path into fresh memory again and again.
-    const auto lines = static_cast<size_t>(s.program.lineCount);
-    programPath_.pieces.reserve(lines);
-    programPath_.points.reserve(3 * 2 * lines);
-  }
+  if (options_.path) BeginPath();
   sampling_ = !options_.plotPath.empty();
   if (sampling_) Sample();
   if (trace_) std::fputs("time_s,x,y,z,motion_state,current_line\n", trace_);
+}
+
+// A piece per block, mostly of two points, with room made once rather than by doubling,
+// which copies megabytes of the path into fresh memory again and again; or, for a program
+// of many lines, a reduced path within a point budget and a tolerance of a part in 4000
+// of the machine's largest travel (a pixel of a view showing the whole travel).
+void DryRun::BeginPath() {
+  const Session& s = console_->session();
+  const auto lines = static_cast<size_t>(s.program.lineCount);
+  if (lines <= kFullPathLines) {
+    programPath_.pieces.reserve(lines);
+    programPath_.points.reserve(3 * 2 * lines);
+    return;
+  }
+  double travel = 0;
+  for (int axis = 0; axis < 3; ++axis) travel = std::max(travel, toolpath_.limitMax[axis] - toolpath_.limitMin[axis]);
+  const int linesPerPiece = static_cast<int>((lines + kReducedPieces - 1) / kReducedPieces);
+  pathReducer_.emplace(programPath_, travel / 4000, linesPerPiece, kReducedPathPoints);
 }
 
 // Every block the console runs moves the listing on to the next line (M30 back to 0),
@@ -424,7 +440,14 @@ void DryRun::RecordBlockPath(int bufferLine) {
     move.centreOffset[axis] = s.arcOffset[axis];
     move.planeNormal[axis] = s.planeNormal[axis];
   }
-  AppendBlockPath(programPath_, move);
+  if (!pathReducer_) {
+    AppendBlockPath(programPath_, move);
+    return;
+  }
+  blockPath_.pieces.clear();
+  blockPath_.points.clear();
+  AppendBlockPath(blockPath_, move);
+  pathReducer_->Add(blockPath_);
 }
 
 int DryRun::FileLine(int bufferLine) const {

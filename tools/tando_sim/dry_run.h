@@ -20,6 +20,7 @@
 #include "tools/tando_sim/file_io.h"
 #include "tools/tando_sim/machine_access.h"
 #include "tools/tando_sim/options.h"
+#include "tools/tando_sim/path_reducer.h"
 #include "tools/tando_sim/report.h"
 #include "tools/tando_sim/toolpath.h"
 #include "vekbus/sim.h"
@@ -94,6 +95,7 @@ class DryRun : public ConsoleView {
   void WriteTraceRow(double tickStart);
 
   void BeginCounting();
+  void BeginPath();
   void ObserveLine();
   void CountBlock();
   void RecordBlockPath(int bufferLine);
@@ -139,6 +141,8 @@ class DryRun : public ConsoleView {
   bool sampling_ = false;
   Toolpath toolpath_;
   ProgramPath programPath_;      // with --path
+  std::optional<PathReducer> pathReducer_;  // for a program of many lines
+  ProgramPath blockPath_;        // the block's own path, handed to the reducer
   std::FILE* trace_ = nullptr;
 };
 

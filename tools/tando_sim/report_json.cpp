@@ -129,6 +129,8 @@ void BuildJson(const RunReport& r, std::string& out, std::FILE* stream) {
     Key(out, "path");
     Path(out, r.path, stream);
     out += ',';
+    Key(out, "path_reduced");
+    out += r.path.reduced ? "true," : "false,";
   }
   Count(out, "paths", r.paths);
   Count(out, "rapids", r.rapids);

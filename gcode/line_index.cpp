@@ -4,6 +4,7 @@
 #include "gcode/line_index.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -24,9 +25,22 @@ uint64_t GetNumber(const uint8_t*& p) {
   }
 }
 
+std::atomic<uint64_t> g_generations{0};
+
+// The line a thread found last in an index, and where the step of the line after it is.
+struct Found {
+  uint64_t generation = 0;
+  int line = 0;
+  uint64_t start = 0;
+  int64_t fileLine = 0;
+  size_t nextStep = 0;
+};
+thread_local Found t_found;
+
 }  // namespace
 
 void LineIndex::Clear() {
+  generation_ = ++g_generations;
   marks_.clear();
   steps_.clear();
   marks_.push_back({0, 1, 0});
@@ -50,16 +64,21 @@ void LineIndex::Add(size_t step, int64_t fileLineEnds) {
 }
 
 LineIndex::Place LineIndex::PlaceOf(int line) const {
+  Found& found = t_found;
+  // From the mark, or from the line found last when that lies between the mark and line.
+  const bool onward = found.generation == generation_ && found.line <= line &&
+                      found.line / kMarkEvery == line / kMarkEvery;
   const Mark& mark = marks_[static_cast<size_t>(line / kMarkEvery)];
-  Place place{mark.start, mark.fileLine};
-  const uint8_t* p = steps_.data() + mark.steps;
-  for (int k = line % kMarkEvery; k > 0; --k) {
+  Place place = onward ? Place{found.start, found.fileLine} : Place{mark.start, mark.fileLine};
+  const uint8_t* p = steps_.data() + (onward ? found.nextStep : mark.steps);
+  for (int k = line - (onward ? found.line : line / kMarkEvery * kMarkEvery); k > 0; --k) {
     const uint64_t number = GetNumber(p);
     place.start += number >> 2;
     uint64_t ends = number & 3;
     if (ends == 3) ends += GetNumber(p);
     place.fileLine += static_cast<int64_t>(ends);
   }
+  found = {generation_, line, place.start, place.fileLine, static_cast<size_t>(p - steps_.data())};
   return place;
 }
 

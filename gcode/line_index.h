@@ -5,7 +5,9 @@
 // Line k >= 1 is stored as the step from line k - 1's start to its own and the number of
 // the file's line ends in between (the loader skips empty lines, so that is often more
 // than one), packed into one variable-length number. Every 32nd line is also marked with
-// its start and file line in full, so that any line is found by reading at most 31 steps.
+// its start and file line in full, so that any line is found by reading at most 31 steps;
+// and each thread remembers the line it found last, so that the next line (a run, a scan,
+// the listing) costs one step.
 #ifndef GCODE_LINE_INDEX_H
 #define GCODE_LINE_INDEX_H
 
@@ -42,6 +44,9 @@ class LineIndex {
     int64_t fileLine;
   };
   Place PlaceOf(int line) const;
+
+  // Tells one index's contents from any other's, for what a thread remembers.
+  uint64_t generation_ = 0;
 
   std::vector<Mark> marks_;      // of lines 0, 32, 64, ...
   std::vector<uint8_t> steps_;   // lines 1, 2, ...: 7 bits a byte, the high bit "more"

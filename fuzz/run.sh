@@ -15,7 +15,7 @@ seconds=${2:-600}
 out=${FUZZ_BUILD:-$root/build-fuzz}
 "$root/scripts/install-deps.sh" fuzz  # clang-14 and its sanitizer and fuzzer runtimes
 mkdir -p "$out/corpus/$target" "$out/crashes/$target"
-flags=(-std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
+flags=(-std=c++20 -O1 -g -fconstexpr-steps=20000000 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
 seeds=("$root/fuzz/corpus/$target")
 vekbus=("$root"/vekbus/*.cpp)
 core=("$root"/controller/core/*.cpp "$root"/controller/sim_plant/sim_plant.cpp)
@@ -25,8 +25,9 @@ case $target in
   device_requests) sources=("${vekbus[@]}") ;;
   controller_node) sources=("${core[@]}" "$root/vekbus/frame.cpp") ;;
   *)
-    sources=("$root"/config/*.cpp "$root/gcode/block_parser.cpp" "$root/gcode/program_buffer.cpp"
-             "$root/gcode/program_warnings.cpp" "$root/fuzz/fuzz_support.cpp")
+    sources=("$root"/config/*.cpp "$root/gcode/block_parser.cpp" "$root/gcode/dialect.cpp"
+             "$root/gcode/program_buffer.cpp" "$root/gcode/program_warnings.cpp"
+             "$root/gcode/warning_prefilter.cpp" "$root/fuzz/fuzz_support.cpp")
     ;;
 esac
 if [ ! -d "$root/fuzz/corpus/$target" ]; then  # the line's targets: seeds made by its encoder

@@ -61,15 +61,8 @@ void SetContouring(Session& session, int checked) {
   if (session.view) session.view->ContouringChanged(checked != 0);
 }
 
-// Supervisor ticks for pWord seconds, toward zero. A negative or unreadable time is no
-// dwell; a time beyond the int range waits as long as the count can.
-void SetDwell(Session& session) {
-  int intervalMs = session.pathTimerIntervalMs > 0 ? session.pathTimerIntervalMs : 1;
-  double ticks = std::trunc(session.interp.pWord * 1000.0 / intervalMs);
-  if (!(ticks > 0.0)) ticks = 0.0;
-  if (ticks > 2147483647.0) ticks = 2147483647.0;
-  session.interp.dwellTicks = static_cast<int>(ticks);
-}
+// Supervisor ticks for pWord seconds.
+void SetDwell(Session& session) { session.interp.dwellTicks = DwellTicksOf(session, session.interp.pWord); }
 
 // The program's end: the listing back at its first line, the program's modes as at its start.
 void EndProgram(Session& session) {
@@ -128,6 +121,16 @@ int Perform(Session& session, const int* codes, int count) {
 }
 
 }  // namespace
+
+// A negative or unreadable time is no dwell; a time beyond the int range waits as long as
+// the count can.
+int DwellTicksOf(const Session& session, double seconds) {
+  int intervalMs = session.pathTimerIntervalMs > 0 ? session.pathTimerIntervalMs : 1;
+  double ticks = std::trunc(seconds * 1000.0 / intervalMs);
+  if (!(ticks > 0.0)) ticks = 0.0;
+  if (ticks > 2147483647.0) ticks = 2147483647.0;
+  return static_cast<int>(ticks);
+}
 
 int PerformMCode(Session& session, int code) { return Perform(session, &code, 1); }
 

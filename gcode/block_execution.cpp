@@ -1,9 +1,10 @@
 // Block execution: a parsed block becomes a feed change, a tool length offset, a plane, a
 // dwell, its positions (units, G90/G91, G53), and then a point-to-point move of the three
-// axes, a return home (G28), or a line or arc segment for the path planner. With contouring on, segments of consecutive blocks are joined into one
-// pending path that starts only when a block must run on its own, changes the feed or
-// adds a segment that does not join; the block that forced the start is handed back (-1)
-// and runs again afterwards, its segment then beginning the next path.
+// axes, a return home (G28), the moves of a canned cycle (canned_cycle.cpp), or a line or
+// arc segment for the path planner. With contouring on, segments of consecutive blocks
+// are joined into one pending path that starts only when a block must run on its own,
+// changes the feed or adds a segment that does not join; the block that forced the start
+// is handed back (-1) and runs again afterwards, its segment then beginning the next path.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,12 +94,6 @@ int ExecutePathBlock(Session& session, int needsExecution, int contouring) {
   return 0;
 }
 
-// The commanded position of an axis in counts: actual position plus following error.
-int64_t CommandedCounts(const Session& session, int axis) {
-  AxisConfig a = AxisOf(session.config, axis);
-  return int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
-}
-
 // A machine coordinate (the displays' reading with origin 0 and no tool length) in
 // program coordinates.
 float MachineToProgram(const Session& session, int axis, double machine) {
@@ -156,6 +151,11 @@ int ReturnHome(Session& session) {
 
 }  // namespace
 
+int64_t CommandedCounts(const Session& session, int axis) {
+  AxisConfig a = AxisOf(session.config, axis);
+  return int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
+}
+
 void BeginBlock(InterpreterState& s) {
   s.arcSpec = 0;
   s.arcOffset[0] = s.arcOffset[1] = s.arcOffset[2] = 0.0f;
@@ -168,6 +168,9 @@ void BeginBlock(InterpreterState& s) {
   s.mCode = -1;
   s.mWordCount = 0;
   s.dwellCode = -1;
+  s.cycleWord = 0;
+  s.peckGiven = s.repeatGiven = 0;
+  s.drilled = 0;
   // Coordinates without a motion word take the last programmed motion mode, even across
   // blocks that program none (an M word, a feed, a comment).
   if (s.motionMode != -1) s.modalMotionMode = s.motionMode;
@@ -316,12 +319,14 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
   int needsExecution = ApplyBlockWords(s, words);
   if (needsExecution < 0) return needsExecution;
   if (s.nonModalCode != 28) s.homeViaSet = 0;  // a G28's first leg is followed by its second
-  // A block that must run on its own never joins a pending path, and a new feed must not
-  // reach segments already waiting: start that path first. An F word that repeats the
-  // programmed feed (CAM output writes one on every line) lets the contour go on.
+  // A block that must run on its own (a drilling block too) never joins a pending path, and
+  // a new feed must not reach segments already waiting: start that path first. An F word
+  // that repeats the programmed feed (CAM output writes one on every line) lets the contour
+  // go on.
+  const bool drills = BlockDrills(s);
   const float feed = s.feedWord > 0.0f ? FeedPerSecondOf(ToMachineUnit(session, s.feedWord)) : 0.0f;
   bool newFeed = s.feedWord > 0.0f && feed != s.feedPerSecond;
-  if ((needsExecution == 1 || newFeed) && s.pathPending) return StartPathAndHandBack(session);
+  if ((needsExecution == 1 || newFeed || drills) && s.pathPending) return StartPathAndHandBack(session);
   ApplyFeedWord(session, feed);
   if (s.lengthOffsetCode == 43) {
     int result = ApplyToolLengthOffset(session);
@@ -337,7 +342,10 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
     if (s.mCode == -1) s.mCode = 95;
     s.mWords[s.mWordCount++] = 95;
   }
+  const int cycle = ApplyCycleMode(session);
+  if (cycle < 0) return cycle;
   if (!ResolveFromArcStart(session)) ResolveBlockPositions(session);
+  if (drills) return ExecuteCycleBlock(session, WordsKeyOf(words));
   if (s.nonModalCode == 28) return ReturnHome(session);
   if (s.nonModalCode == 53 && s.axisGiven && s.motionMode != 0 && s.motionMode != 1) {
     return Refuse(s, "Not supported here: \"G53\" without G0 or G1 (only straight moves go to machine coordinates)");

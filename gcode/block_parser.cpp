@@ -27,10 +27,11 @@ constexpr int kMaxWords = BlockWords::kMaxWords;
 enum CharClass : uint8_t {
   kOther, kEnd, kOpen, kClose,
   kRefusedChar,  // "#" (a parameter) or "[" (an expression)
-  kSkippedWord,  // D, E, L, N, Q: no value read
+  kSkippedWord,  // D, E, N: no value read (nor for Q and L without a number)
   kOWord,        // a program number, or a subprogram or loop
   kMissingAxis,  // A, B, C, U, V, W
   kX, kY, kZ, kFeed, kI, kJ, kK, kDwellTime, kRadius, kSpeed,  // read as reals
+  kPeckDepth, kRepeats,
   kGCode, kOffsetNumber, kMCode, kToolNumber,                  // read as integers
 };
 
@@ -55,6 +56,8 @@ constexpr std::array<uint8_t, 256> MakeCharClasses() {
   classes['P'] = kDwellTime;
   classes['R'] = kRadius;
   classes['S'] = kSpeed;
+  classes['Q'] = kPeckDepth;
+  classes['L'] = kRepeats;
   classes['G'] = kGCode;
   classes['H'] = kOffsetNumber;
   classes['M'] = kMCode;
@@ -98,7 +101,7 @@ bool ArcFormClashes(const InterpreterState& state, int form) {
 }
 
 // A G code's effect on the record; the codes the dialect refuses never get here. Sets
-// needsExecution for G00, G04, G28 and G43.
+// needsExecution for G00, G04, G28, G43 and the canned cycles.
 void EvaluateGCode(InterpreterState& state, int32_t g, bool& needsExecution) {
   switch (g) {
     case 0: case 10: case 20: case 30:
@@ -126,6 +129,19 @@ void EvaluateGCode(InterpreterState& state, int32_t g, bool& needsExecution) {
     case 430:
       state.lengthOffsetCode = 43;
       needsExecution = true;
+      return;
+    case 730: case 810: case 820: case 830:
+      state.cycleWord = g / 10;
+      needsExecution = true;
+      return;
+    case 800:
+      state.cycleWord = 80;
+      return;
+    case 980:
+      state.retractToR = 0;
+      return;
+    case 990:
+      state.retractToR = 1;
       return;
     case 530:
       state.nonModalCode = 53;
@@ -181,6 +197,14 @@ bool EvaluateWord(InterpreterState& state, uint8_t kind, BlockWords::Number numb
     case kSpeed:
       state.spindleSpeed = number.real;
       state.spindleSpeedGiven = 1;
+      return true;
+    case kPeckDepth:
+      state.peckWord = number.real;
+      state.peckGiven = 1;
+      return true;
+    case kRepeats:
+      state.repeatWord = number.real;
+      state.repeatGiven = 1;
       return true;
     case kGCode:
       EvaluateGCode(state, number.integer, needsExecution);
@@ -344,6 +368,8 @@ void ReadBlockWords(const char* text, BlockWords& words) {
         return Abandon(words);
       }
       if (words.refused) return Abandon(words);  // the refusal stands
+      // Q and L without a number stay skipped words, as outside a canned cycle they are.
+      if (kind == kPeckDepth || kind == kRepeats) continue;
       // Refused after the words before this one, unless the block holds a 41st word.
       words.unreadWord = true;
       words.tooManyWords = letters + CountLetters(p) > kMaxWords;

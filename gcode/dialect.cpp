@@ -1,6 +1,6 @@
 // The G-code dialect's tables. Codes accepted without effect are the ones that select what
-// this console does anyway (feed per minute, no cutter compensation, no canned cycle, one
-// work offset) or cancel something it never does (scaling, rotation, G92 offsets).
+// this console does anyway (feed per minute, no cutter compensation, one work offset) or
+// cancel something it never does (scaling, rotation, G92 offsets).
 #include "gcode/dialect.h"
 
 #include <cstdio>
@@ -29,12 +29,13 @@ GCodeFate FateOfGCode(int32_t g) {
     case 610: case 611: case 640:       // exact stop, path blending: only tangent moves join
     case 670:                           // modal macro off
     case 690:                           // rotation off
-    case 800:                           // canned cycle off
+    case 730:                           // canned cycles: chip-breaking peck,
+    case 800: case 810: case 820: case 830:  // off, drill, drill with dwell, peck
     case 900: case 901: case 910: case 911:  // distance modes
     case 921: case 922:                 // G92 offsets off: there are none
     case 940:                           // feed per minute
     case 970:                           // constant spindle speed
-    case 980: case 990:                 // canned cycle retract: no cycle runs
+    case 980: case 990:                 // canned cycle retract: initial level, R
       return {false, nullptr};
     case 50: case 51: case 52:
       return refused("splines");
@@ -64,9 +65,20 @@ GCodeFate FateOfGCode(int32_t g) {
       return refused("macros");
     case 680:
       return refused("coordinate rotation");
-    case 730: case 740: case 810: case 820: case 830: case 840: case 850: case 860: case 870:
-    case 880: case 890:
-      return refused("canned cycles");
+    case 740:
+      return refused("left-hand tapping cycle");
+    case 840: case 841: case 842: case 843:
+      return refused("tapping cycle");
+    case 850:
+      return refused("boring cycle, feed out");
+    case 860:
+      return refused("boring cycle, spindle stop, rapid out");
+    case 870:
+      return refused("back boring cycle");
+    case 880:
+      return refused("boring cycle, spindle stop, manual out");
+    case 890:
+      return refused("boring cycle, dwell, feed out");
     case 920: case 923:
       return refused("coordinate system offsets");
     case 930:

@@ -2,14 +2,16 @@
 #ifndef GCODE_INTERPRETER_H
 #define GCODE_INTERPRETER_H
 
+#include <cstdint>
+
 #include "gcode/block_words.h"
 #include "gcode/session.h"
 
 // Reads one block into the block words: 1 = holds a word that needs the block executed on
-// its own (G00, G04, G28, G43, M); 0 = none of those; -4 = syntax error; -6 = refused
-// construct (state.refusal says which). An F word is only read: block execution sees
-// whether it changes the programmed feed. G20/G21, G90/G91 and G90.1/G91.1 set their
-// modes here; X, Y, Z are kept as written until the block executes.
+// its own (G00, G04, G28, G43, a canned cycle, M); 0 = none of those; -4 = syntax error;
+// -6 = refused construct (state.refusal says which). An F word is only read: block
+// execution sees whether it changes the programmed feed. G20/G21, G90/G91, G90.1/G91.1
+// and G98/G99 set their modes here; X, Y, Z are kept as written until the block executes.
 int ParseBlock(InterpreterState& state, const char* text);
 // The same in its two steps: the block read by ReadBlockWords (block_words.h), applied.
 int ApplyBlockWords(InterpreterState& state, const BlockWords& words);
@@ -36,6 +38,7 @@ float ProgramCoordinate(const Session& session, int axis, float word);
 // offsets from the start point, also after G90.1).
 void ResolveBlockPositions(Session& session);
 
+// -1 is also a drilling block handed back after each of its moves.
 int ExecuteBlock(Session& session, const char* text, int contouring);
 // Where a block refused for a construct it holds (result -6 from the read) meant to go: its
 // other words taken as if it ran, after ExecuteBlockWords refused it. False when it names no
@@ -68,8 +71,25 @@ bool StartSegListAt(Session& session, const float programStart[3]);
 // A line to end (program coordinates) into the planner's list; AddLineSeg's result.
 int AddLineTo(Session& session, const float end[3]);
 void ApplyFeedrate(Session& session, float feedPerSecond);
+// Where the axis is commanded to stand, in counts: actual position plus following error.
+int64_t CommandedCounts(const Session& session, int axis);
 // A program Z as the planner receives it for a segment end: with the active tool length.
 float PlannerZ(const Session& session, float programZ);
+
+// Canned drilling cycles (canned_cycle.cpp).
+// Whether the block drills: a cycle in force after its words (G80 and G0 to G3 end one)
+// and an X, Y, Z or R word of its own.
+bool BlockDrills(const InterpreterState& state);
+// The block's cycle words: G73, G81 to G83 begin a cycle (its initial level the Z the
+// block starts at) or change the one in force; G80 and G0 to G3 end it. 0, or -6 for a
+// cycle word beside G0 to G3 or G28.
+int ApplyCycleMode(Session& session);
+// Runs a drilling block one move at a time: -1 after each move is started (run the block
+// again once motion has ended), 0 once the machine has reached the end of its last move;
+// -5 no feed; -6 refused (its words, or the tool moved off the cycle's moves meanwhile).
+// wordsKey tells the block that runs again from another one.
+int ExecuteCycleBlock(Session& session, uint32_t wordsKey);
+uint32_t WordsKeyOf(const BlockWords& words);
 
 // Performs an auxiliary function; 0, or -3 for an invalid tool number.
 int PerformMCode(Session& session, int code);
@@ -77,6 +97,8 @@ int PerformMCode(Session& session, int code);
 // change, spindle, coolant, contouring and dwell, then stop or end. The operator's
 // requests come in one message, one a line. 0, or -3 for an invalid tool number.
 int PerformMCodes(Session& session);
+// Supervisor ticks a dwell of the given seconds waits: toward zero, none when negative.
+int DwellTicksOf(const Session& session, double seconds);
 // Whether the block just executed ends the program (M2, M30).
 bool EndsProgram(const InterpreterState& state);
 // Shows the message of an ExecuteBlock error code; the second form also shows refusals.

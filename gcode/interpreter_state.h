@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "config/machine_config.h"
+#include "gcode/cycle_moves.h"
 
 struct InterpreterState {
   static constexpr int kMaxMWords = 8;       // M words one block may hold
@@ -42,6 +43,12 @@ struct InterpreterState {
   int modalMotionMode = -1;       // last programmed motion mode, carried over blocks without one
   float spindleSpeed = 0.0f;      // S, kept until the next S word; for the operator's messages
   int spindleSpeedGiven = 0;      // an S word has been read
+  int cycleWord = 0;              // G73, G80 to G83 in the block (the last of them); 0 none
+  float peckWord = 0.0f;          // Q, as written
+  int peckGiven = 0;
+  float repeatWord = 0.0f;        // L, as written
+  int repeatGiven = 0;
+  int drilled = 0;                // the block drilled: cycle.block holds what it asked for
 
   // Modal state.
   float feedPerSecond = 0.05f;    // programmed feed, length units per second
@@ -75,6 +82,26 @@ struct InterpreterState {
   LengthUnit programUnit = kUnitUnnamed;  // G20 inch, G21 mm; unnamed: the machine's unit
   int incremental = 0;            // G91: X, Y, Z move from the block's start point
   int absoluteArcCentres = 0;     // G90.1: I, J, K name the centre, not an offset from the start
+  int retractToR = 0;             // G99: after each hole the tool goes back to R; G98: to the
+                                  // initial level
+
+  // The canned cycle in force (G73, G81 to G83, until G80, G0 to G3 or what forgets the
+  // motion mode), and the drilling block under way: it is handed back after each move and
+  // goes on with the next once the machine stands where that move ended.
+  struct CannedCycle {
+    static constexpr int kRGiven = 1, kBottomGiven = 2, kPeckGiven = 4;
+    int code = 0;                 // 73, 81, 82, 83; 0 none
+    float initialZ = 0.0f;        // program Z where the cycle began: G98's retract level
+    float r = 0.0f;               // R, Z and Q as last given since then: program Z, and the
+    float bottom = 0.0f;          // peck depth in the machine's unit
+    float peck = 0.0f;
+    int given = 0;                // which of them were given
+    CycleBlock block;             // the drilling block under way, or the last one run
+    int underWay = 0;             // the block was handed back after a move
+    uint32_t wordsKey = 0;        // its words, to know it when it runs again
+    CycleWalk walk;               // after the move started last,
+    CycleMove last;               // which was this one
+  } cycle;
 
   // G28 through a point: the first leg went to homeVia (counts); the block's second run goes
   // on home from there.
@@ -85,18 +112,22 @@ struct InterpreterState {
 
   // No motion mode carries into the next block: a program (or the rest of one) begins
   // afresh after a load, M30, Reset or a refused block, and coordinates alone move nothing;
-  // nor does an arc left halfway.
+  // nor does an arc left halfway, a canned cycle or a drilling block under way.
   void ForgetMotionMode() {
     motionMode = previousMotionMode = modalMotionMode = -1;
     chords.done = 0;
+    cycle.code = 0;
+    cycle.given = 0;
+    cycle.underWay = 0;
   }
-  // A program's modes as at its start: no motion mode, absolute moves and offsets for arc
-  // centres, the machine's unit.
+  // A program's modes as at its start: no motion mode and no canned cycle, absolute moves
+  // and offsets for arc centres, the machine's unit, retracts to the initial level.
   void ResetProgramModes() {
     ForgetMotionMode();
     programUnit = kUnitUnnamed;
     incremental = 0;
     absoluteArcCentres = 0;
+    retractToR = 0;
     homeViaSet = 0;
   }
 };

@@ -39,9 +39,22 @@ void PushArc(ProgramPath& path, const BlockMove& m) {
   Push(path, m.end);
 }
 
+// A drilling block's moves, each a piece of its own; dwells draw nothing.
+void PushCycle(ProgramPath& path, int line, const CycleBlock& block) {
+  CycleWalk walk = BeginCycleWalk(block);
+  CycleMove m;
+  while (NextCycleMove(block, walk, m)) {
+    if (m.kind == CycleMoveKind::Dwell) continue;
+    path.pieces.push_back({line, m.kind == CycleMoveKind::Rapid, static_cast<int>(path.points.size() / 3), 2});
+    Push(path, m.from);
+    Push(path, m.to);
+  }
+}
+
 }  // namespace
 
 void AppendBlockPath(ProgramPath& path, const BlockMove& move) {
+  if (move.cycle) return PushCycle(path, move.line, *move.cycle);
   if (move.motionMode < 0 || move.motionMode > 3) return;
   PathPiece piece{move.line, move.motionMode == 0, static_cast<int>(path.points.size() / 3), 0};
   Push(path, move.start);

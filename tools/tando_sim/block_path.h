@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "gcode/cycle_moves.h"
+
 // One block's move: its points are points[first .. first + count) of the ProgramPath.
 struct PathPiece {
   int line;    // file line, 1-based
@@ -29,11 +31,13 @@ struct BlockMove {
   float planeNormal[3];  // of G17/G18/G19
   bool hasVia;           // a rapid through via (G28 through a point)
   float via[3];
+  const CycleBlock* cycle = nullptr;  // a drilling block: its moves, whatever motionMode says
 };
 
 inline constexpr double kChordDegrees = 5.0;
 
-// Appends the block's move; blocks without motion (mode outside 0..3) add nothing.
+// Appends the block's move, or each rapid and feed of a drilling block; blocks without
+// motion (mode outside 0..3) add nothing.
 void AppendBlockPath(ProgramPath& path, const BlockMove& move);
 
 #endif

@@ -426,13 +426,15 @@ void DryRun::CountBlock() {
   ++blocks_;
   if (mode == 0 || interp.nonModalCode == 28) ++rapids_;
   if (mode >= 1 && mode <= 3) ++segments_;
+  if (interp.drilled) CountCycleMoves(interp.cycle.block);
 }
 
 // The block's words and points are still in the interpreter's record when it is counted.
 void DryRun::RecordBlockPath(int bufferLine) {
   const InterpreterState& s = console_->session().interp;
   const bool home = s.nonModalCode == 28;  // a rapid, through a point when homeViaUsed
-  BlockMove move{FileLine(bufferLine), home ? 0 : s.motionMode, {}, {}, {}, {}, home && s.homeViaUsed, {}};
+  BlockMove move{FileLine(bufferLine), home ? 0 : s.motionMode, {}, {}, {}, {}, home && s.homeViaUsed, {},
+                 s.drilled ? &s.cycle.block : nullptr};
   for (int axis = 0; axis < 3; ++axis) {
     move.via[axis] = s.homeVia[axis];
     move.start[axis] = s.previous[axis];
@@ -448,6 +450,16 @@ void DryRun::RecordBlockPath(int bufferLine) {
   blockPath_.points.clear();
   AppendBlockPath(blockPath_, move);
   pathReducer_->Add(blockPath_);
+}
+
+// A drilling block's rapids, and its feeds as the segments they are.
+void DryRun::CountCycleMoves(const CycleBlock& block) {
+  CycleWalk walk = BeginCycleWalk(block);
+  CycleMove m;
+  while (NextCycleMove(block, walk, m)) {
+    if (m.kind == CycleMoveKind::Rapid) ++rapids_;
+    if (m.kind == CycleMoveKind::Feed) ++segments_;
+  }
 }
 
 int DryRun::FileLine(int bufferLine) const {
@@ -641,7 +653,7 @@ RunReport DryRun::Check() {
       if (firstRefused < 0) firstRefused = checkLine_;
       continue;
     }
-    if (interp.motionMode >= 0) refusal.line = -1;  // the program moved on from it
+    if (interp.motionMode >= 0 || interp.drilled) refusal.line = -1;  // the program moved on from it
     CountBlock();
     if (s.run.motionState == kPathStreaming) ++paths_;
     if (s.run.motionState != kIdle) comm = !FinishMotionAtOnce();

@@ -99,6 +99,7 @@ class DryRun : public ConsoleView {
   void ObserveLine();
   void CountBlock();
   void RecordBlockPath(int bufferLine);
+  void CountCycleMoves(const CycleBlock& block);
   bool FinishMotionAtOnce();
   bool PlaceAxesAtPathEnd();
   std::optional<Ending> ProgramStopped(Stop stop, int lineBefore, long blocksBefore);

@@ -130,7 +130,7 @@ void DryRun::Message(const char* text) {
   double time = 0;  // a check takes no time
   if (line < 0) {
     ObserveLine();  // an M code's message comes before the listing moves on
-    line = stop == Stop::BlockError ? console_->session().program.currentLine : executedLine_;
+    line = stop == Stop::BlockError ? console_->session().program.currentLine : LineRunning();
     time = Elapsed();
   }
   messages_.push_back({time, line, text});
@@ -452,6 +452,12 @@ void DryRun::RecordBlockPath(int bufferLine) {
   pathReducer_->Add(blockPath_);
 }
 
+// The line whose motion runs: a drilling block under way is still the current line.
+int DryRun::LineRunning() const {
+  const Session& s = console_->session();
+  return s.interp.cycle.underWay ? s.program.currentLine : executedLine_;
+}
+
 // A drilling block's rapids, and its feeds as the segments they are.
 void DryRun::CountCycleMoves(const CycleBlock& block) {
   CycleWalk walk = BeginCycleWalk(block);
@@ -496,7 +502,7 @@ RunReport DryRun::Run() {
     Tick();
     Stop stop = StopOfTick(firstMessage);
     if (console_->controls().MainForm.closed || stop == Stop::Comm) {
-      end = {RunResult::Comm, executedLine_};
+      end = {RunResult::Comm, LineRunning()};
       break;
     }
     bool faultOpen = end.result == RunResult::Completed;  // a first fault decides the result
@@ -504,7 +510,7 @@ RunReport DryRun::Run() {
       end = {stop == Stop::Limit    ? RunResult::Limit
              : stop == Stop::Motion ? RunResult::Motion
                                     : RunResult::Servo,
-             executedLine_};
+             LineRunning()};
       phase = Phase::Finishing;
     } else if (phase == Phase::Running && s.run.programRunning == 0) {
       std::optional<Ending> ended = ProgramStopped(stop, lineBefore, blocksBefore);
@@ -520,7 +526,7 @@ RunReport DryRun::Run() {
       break;
     }
     if (Elapsed() >= options_.maxTimeSeconds) {
-      end = {RunResult::Timeout, executedLine_};
+      end = {RunResult::Timeout, LineRunning()};
       break;
     }
     ActOnSchedule();

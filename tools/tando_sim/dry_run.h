@@ -100,6 +100,7 @@ class DryRun : public ConsoleView {
   void CountBlock();
   void RecordBlockPath(int bufferLine);
   void CountCycleMoves(const CycleBlock& block);
+  int LineRunning() const;
   bool FinishMotionAtOnce();
   bool PlaceAxesAtPathEnd();
   std::optional<Ending> ProgramStopped(Stop stop, int lineBefore, long blocksBefore);

@@ -110,6 +110,11 @@ struct InterpreterState {
   float homeVia[3] = {0, 0, 0};   // program coordinates of the point passed, once the block is done
   int homeViaUsed = 0;            // the block went home through homeVia
 
+  // The block of the current line was handed back halfway (a drilling block between its
+  // moves, an arc between its paths, G28 past its first leg): the motion under way is its
+  // own, not the line's before.
+  bool BlockUnderWay() const { return cycle.underWay || chords.done > 0 || homeViaSet; }
+
   // No motion mode carries into the next block: a program (or the rest of one) begins
   // afresh after a load, M30, Reset or a refused block, and coordinates alone move nothing;
   // nor does an arc left halfway, a canned cycle or a drilling block under way.

@@ -64,11 +64,11 @@ void ReadPath(const QJsonArray& path, CheckReport& report) {
 
 int CheckReport::PieceOfLine(int line) const {
   // Pieces come in file order; a line's pieces are neighbours.
-  auto it = std::lower_bound(pieces.begin(), pieces.end(), line,
-                             [](const PreviewPiece& p, int l) { return p.line < l; });
-  if (it != pieces.end() && it->line == line) return static_cast<int>(it - pieces.begin());
-  if (!pathReduced || it == pieces.begin()) return -1;
-  return static_cast<int>(it - pieces.begin()) - 1;  // the piece begun before the line
+  auto it = std::upper_bound(pieces.begin(), pieces.end(), line,
+                             [](int l, const PreviewPiece& p) { return l < p.line; });
+  if (it == pieces.begin()) return -1;
+  const int last = static_cast<int>(it - pieces.begin()) - 1;  // the line's last piece
+  return pieces[last].line == line || pathReduced ? last : -1;  // or the piece begun before it
 }
 
 QString CheckReport::UnitsText() const {

@@ -45,8 +45,9 @@ struct CheckReport {
   // "in mm (machine: inch)", or empty when the machine names no unit.
   QString UnitsText() const;
 
-  // The piece of the file line, or -1 (the first one when a line has several); in a
-  // reduced path, the piece that holds the line.
+  // The piece of the file line, or -1 (the last one when a line has several, as a drilling
+  // line has: the search for the move under the tool goes back from there); in a reduced
+  // path, the piece that holds the line.
   int PieceOfLine(int line) const;
 };
 

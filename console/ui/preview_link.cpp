@@ -141,7 +141,9 @@ int PreviewLink::RunningFileLine() const {
   if (program_.isEmpty() || s.program.lineCount <= 0) return 0;
   const int motion = s.run.motionState;
   const bool running = s.run.programRunning != 0 || (motion >= kRunning && motion <= kPointMove);
-  int line = running && s.program.currentLine > 0 ? s.program.currentLine - 1 : s.program.currentLine;
+  // The line run last, unless the current line's block is under way.
+  const bool lineBefore = running && s.program.currentLine > 0 && !s.interp.BlockUnderWay();
+  int line = lineBefore ? s.program.currentLine - 1 : s.program.currentLine;
   if (line < 0 || line >= s.program.lineCount) return 0;
   return s.program.FileLineOf(line);
 }
@@ -180,7 +182,10 @@ void PreviewLink::Mirrored(const Controls& c) {
     }
     tool = p;
   }
-  window_.SetLive(tool, RunningFileLine());
+  const int motion = s.run.motionState;
+  std::optional<bool> rapid;
+  if (motion >= kRunning && motion <= kPointMove) rapid = motion == kPointMove;
+  window_.SetLive(tool, RunningFileLine(), rapid);
 }
 
 // ---- Open and the check --------------------------------------------------------------

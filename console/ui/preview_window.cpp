@@ -32,10 +32,12 @@ double DistanceToSegment(const Point3& p, const Point3& a, const Point3& b) {
 }
 
 // A contour's blocks all run before the tool reaches them: the move under the tool is the
-// latest one, at or before the line run last, whose path passes the tool.
-int PieceUnderTool(const CheckReport& report, int last, const Point3& tool) {
+// latest one, at or before the line run last, whose path passes the tool, and of the kind
+// that runs when that is known (a drilling line's feed and its rapid out share their path).
+int PieceUnderTool(const CheckReport& report, int last, const Point3& tool, std::optional<bool> rapid) {
   for (int i = last; i >= 0 && i > last - kPiecesBack; --i) {
     const PreviewPiece& piece = report.pieces[i];
+    if (rapid && piece.rapid != *rapid) continue;
     for (int k = piece.first + 1; k < piece.first + piece.count; ++k) {
       if (DistanceToSegment(tool, report.points[k - 1], report.points[k]) <= kOnPathUnits) return i;
     }
@@ -215,10 +217,10 @@ std::pair<Point3, Point3> PreviewWindow::ProgramLimits() const {
   return {low, high};
 }
 
-void PreviewWindow::SetLive(std::optional<Point3> tool, int fileLine) {
+void PreviewWindow::SetLive(std::optional<Point3> tool, int fileLine, std::optional<bool> rapid) {
   currentLine_ = fileLine;
   int piece = report_ && fileLine > 0 ? report_->PieceOfLine(fileLine) : -1;
-  if (piece >= 0 && tool) piece = PieceUnderTool(*report_, piece, *tool);
+  if (piece >= 0 && tool) piece = PieceUnderTool(*report_, piece, *tool, rapid);
   for (ToolpathView* view : views_) {
     view->SetTool(tool);
     view->SetCurrentPiece(piece);

@@ -40,9 +40,9 @@ class PreviewWindow : public QWidget {
   void SetReport(std::shared_ptr<const CheckReport> report);
   void SetRun(const RunSummary& run);
   void SetFrame(const MachineFrame& frame);
-  // The tool in program coordinates (none before start-up) and the file line whose move
-  // runs now (0 for none).
-  void SetLive(std::optional<Point3> tool, int fileLine);
+  // The tool in program coordinates (none before start-up), the file line whose move runs
+  // now (0 for none), and whether that move is a rapid or a feed, when one runs.
+  void SetLive(std::optional<Point3> tool, int fileLine, std::optional<bool> rapid = std::nullopt);
   void FitAll();
   // Resized to width x height, the findings below the views when that is narrow.
   void Arrange(int width, int height);

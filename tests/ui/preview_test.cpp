@@ -188,6 +188,7 @@ class PreviewTest : public QObject {
   void checkThatNeverBeganSaysWhy();
   void windowAnswersWhileALargeProgramIsChecked();
   void programOnTheCommandLineOpensAfterStartUp();
+  void drillingLineShowsTheMoveUnderTheTool();
 };
 
 // A feed move along Y = 1 from X 1 to X 5 at Z -0.1, then a rapid to (1, 4): solid where
@@ -245,6 +246,26 @@ void PreviewTest::openingShowsThePathWhereItRuns() {
   QCOMPARE((*top->tool())[2], -0.1);
   QVERIFY(top->currentPiece() >= 0);
   QCOMPARE(preview.report()->pieces[top->currentPiece()].line, 3);
+}
+
+// A drilling line is several moves: the one highlighted is the one the tool is on, the
+// feed down into the hole while it drills.
+void PreviewTest::drillingLineShowsTheMoveUnderTheTool() {
+  Rig rig;
+  QVERIFY(rig.StartReady());
+  const QString path = rig.Write("holes.txt", "G20 G00 X1 Y1 Z0.2\nG81 X2 Z-0.3 R0.1 F6\nX3\nM30\n");
+  QVERIFY(rig.Open(path));
+  PreviewWindow& preview = rig.preview();
+  QVERIFY(preview.report()->ok);
+  QTest::mouseClick(rig.windows.MainForm.ui.StartButton, Qt::LeftButton);
+  ToolpathView* top = View(preview, ToolpathView::Kind::Top);
+  for (int i = 0; i < 400 && !(top->tool() && (*top->tool())[2] < -0.1); ++i) rig.Tick();
+  QVERIFY(top->tool());
+  QCOMPARE((*top->tool())[0], 2.0);
+  QVERIFY(top->currentPiece() >= 0);
+  const PreviewPiece& piece = preview.report()->pieces[top->currentPiece()];
+  QCOMPARE(piece.line, 2);
+  QVERIFY(!piece.rapid);
 }
 
 // X 14 lies beyond the X limit of 12: the extents' X maximum is red and the move is drawn

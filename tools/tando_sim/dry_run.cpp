@@ -452,10 +452,10 @@ void DryRun::RecordBlockPath(int bufferLine) {
   pathReducer_->Add(blockPath_);
 }
 
-// The line whose motion runs: a drilling block under way is still the current line.
+// The line whose motion runs: a block under way is still the current line.
 int DryRun::LineRunning() const {
   const Session& s = console_->session();
-  return s.interp.cycle.underWay ? s.program.currentLine : executedLine_;
+  return s.interp.BlockUnderWay() ? s.program.currentLine : executedLine_;
 }
 
 // A drilling block's rapids, and its feeds as the segments they are.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "tools/tando_sim/block_path.h"
@@ -165,6 +166,46 @@ TEST(PathReducer, StaysWithinItsBudget) {
   EXPECT_LE(reduced.points.size() / 3, 400u);
   EXPECT_GT(reducer.tolerance(), 1e-4);
   EXPECT_EQ(reduced.pieces.size(), 8u);  // a rapid and a row's feed moves each
+}
+
+// A drilling block is a piece a move (its dwells draw nothing); reduced, its feeds stay
+// pieces of their own, each down to the bottom.
+TEST(BlockPath, DrillingBlockIsAPieceAMove) {
+  CycleBlock b;
+  b.code = 82;
+  b.start[2] = 1;
+  b.firstHole[0] = 1;
+  b.holeStep[0] = 1;
+  b.holes = 3;
+  b.r = 0.1f;
+  b.bottom = -0.5f;
+  b.retractZ = 1;
+  b.dwellSeconds = 1;
+  BlockMove m = Move(-1, {0, 0, 1}, {3, 0, 1});
+  m.cycle = &b;
+  ProgramPath path;
+  AppendBlockPath(path, m);
+  std::string kinds;
+  for (const PathPiece& piece : path.pieces) {
+    EXPECT_EQ(piece.count, 2);
+    EXPECT_EQ(piece.line, 7);
+    kinds += piece.rapid ? 'R' : 'F';
+  }
+  EXPECT_EQ(kinds, "RRFRRRFRRRFR");  // over, down to R, the feed, back up; three holes
+  EXPECT_FLOAT_EQ(Point(path, 2, 1)[2], -0.5f);
+
+  ProgramPath reduced;
+  PathReducer reducer(reduced, 0.001, 100, 1000000);
+  reducer.Add(path);
+  std::string reducedKinds;
+  for (size_t i = 0; i < reduced.pieces.size(); ++i) {
+    const bool rapid = reduced.pieces[i].rapid;
+    reducedKinds += rapid ? 'R' : 'F';
+    if (!rapid) {
+      EXPECT_FLOAT_EQ(Point(reduced, static_cast<int>(i), reduced.pieces[i].count - 1)[2], -0.5f);
+    }
+  }
+  EXPECT_EQ(reducedKinds, "RFRFRFR");
 }
 
 }  // namespace

@@ -45,8 +45,10 @@ PathReducer::PathReducer(ProgramPath& path, double tolerance, int linesPerPiece,
 }
 
 void PathReducer::Add(const ProgramPath& block) {
-  if (block.pieces.empty()) return;
-  const PathPiece& piece = block.pieces.front();
+  for (const PathPiece& piece : block.pieces) Add(block, piece);
+}
+
+void PathReducer::Add(const ProgramPath& block, const PathPiece& piece) {
   const float* p = block.points.data() + 3 * piece.first;
   int from = 0;
   PathPiece* last = open_ ? &path_.pieces.back() : nullptr;

@@ -25,11 +25,13 @@ class PathReducer {
   // tolerance in program units.
   PathReducer(ProgramPath& path, double tolerance, int linesPerPiece, size_t pointBudget);
 
-  // Adds the one piece of block (a block's path from AppendBlockPath).
+  // Adds the pieces of block (a block's path from AppendBlockPath: one piece, or a drilling
+  // block's moves).
   void Add(const ProgramPath& block);
   double tolerance() const { return tolerance_; }
 
  private:
+  void Add(const ProgramPath& block, const PathPiece& piece);
   // Appends p to the open piece, in place of its last point where that may go.
   void Push(const float* p);
   void ReduceAgain();

@@ -33,6 +33,9 @@ using CannedCycle = InterpreterState::CannedCycle;
 constexpr double kSmallRetractInch = 0.01;
 constexpr double kSmallRetractMm = 0.254;
 constexpr int kMaxHoles = 9999;  // L
+// Feeds one line may make, holes times pecks: what the check and the preview list of a
+// line stays within a few megabytes, whatever its L and Q.
+constexpr int kMaxFeeds = 10000;
 
 bool IsCycleCode(int code) { return code == 73 || (code >= 81 && code <= 83); }
 bool Pecks(int code) { return code == 73 || code == 83; }
@@ -223,8 +226,9 @@ int ExecuteCycleBlock(Session& session, uint32_t wordsKey) {
   if (refused < 0) return refused;
   if (s.feedPerSecond == 0.0f) return -5;
   DescribeBlock(session, c.block);
-  if (PecksOf(c.block) > kMaxPecks) {
-    return Refuse(s, "Canned cycle G%d: Q so small that a hole takes more than %d pecks", c.code, kMaxPecks);
+  if (int64_t{PecksOf(c.block)} * c.block.holes > kMaxFeeds) {
+    return Refuse(s, "Canned cycle G%d: more than %d feeds in one line (Q too small, or L too large)", c.code,
+                  kMaxFeeds);
   }
   c.walk = BeginCycleWalk(c.block);
   c.wordsKey = wordsKey;

@@ -136,7 +136,10 @@ TEST_F(CyclePrograms, RefusalsOnTheLine) {
       {"G0 Z0.5\nG81 X1 Y1 Z-0.1 R0.2 Q0.1 F10\nG80\nG73 X1 Y1 Z-0.1 R0.2\n", 4,
        "Canned cycle G73 without Q (the depth of each peck)"},  // G80 forgets Q
       {"G0 Z0.5\nG73 X1 Y1 Z-0.1 R0.2 Q-0.1 F10\n", 2, "Canned cycle G73: Q (the depth of each peck) must be more than 0"},
-      {"G0 Z0.5\nG83 X1 Y1 Z-3 R0.2 Q0.0001 F10\n", 2, "Canned cycle G83: Q so small that a hole takes more than 10000 pecks"},
+      {"G0 Z0.5\nG83 X1 Y1 Z-3 R0.2 Q0.0001 F10\n", 2,
+       "Canned cycle G83: more than 10000 feeds in one line (Q too small, or L too large)"},
+      {"G0 Z0.5\nG91 G73 X0.001 Z-0.2 R-0.1 Q0.1 L5001 F10\n", 2,  // two pecks a hole
+       "Canned cycle G73: more than 10000 feeds in one line (Q too small, or L too large)"},
       {"G0 Z0.5\nG81 X1 Y1 Z-0.1 R0.2\n", 2, "No feedrate specified"},
       {"G0 Z0.5\nG81 X1 Y1 R0.2 F10\n", 2, "Canned cycle G81 without Z (the bottom of the hole)"},
       {"G0 Z0.5\nG82 X1 Y1 Z-0.1 F10 P1\n", 2, "Canned cycle G82 without R (the level the feed begins at)"},

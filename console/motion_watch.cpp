@@ -10,8 +10,9 @@
 //                 a count from the target ────────────────────> "Move ended away ..."
 //
 // Each stop holds every axis whose servo is on (as a dropped servo does), clears the
-// watchdog bits, ends the program, a hold and a pending path; Start then reads where the
-// machine is commanded to be, as always.
+// watchdog bits, ends the program, a hold and a pending path, and shows the positions the
+// axes stopped at with its message; Start then reads where the machine is commanded to
+// be, as always.
 #include <cstdio>
 #include <cstdlib>
 
@@ -67,6 +68,9 @@ void Console::StopLostMotion(const char* what, int axes) {
     run.feedHoldState = 0;
     ApplyOverriddenFeed();
   }
+  float machine[kAxes];  // the box shows where the axes stopped, not the last tick's view
+  ReadPositions(machine);
+  ShowPositions(machine);
   char names[8];
   AxisNames(axes, names);
   char text[128];

@@ -3,6 +3,7 @@
 // a line lost while the machine stands held or idle. Each stops the run with one message
 // before the next block could start from the wrong place.
 #include <algorithm>
+#include <cstdlib>
 
 #include "tests/console/console_fixture.h"
 
@@ -112,7 +113,11 @@ TEST_F(MotionWatchTest, WatchdogStopDuringARapidStopsTheRun) {
   Stall(5.0);
   const double stoppedX = Actual(1), stoppedY = Actual(2);
   EXPECT_LT(stoppedX, 9.0);
+  std::string shown;  // X's display as the box opens: where X stopped, not where it was seen last
+  onMessage = [&](const std::string&) { shown = controls().XPosEdit.text; };
   Tick();
+  onMessage = nullptr;
+  EXPECT_NEAR(std::atof(shown.c_str()), stoppedX, 0.001) << shown;
   EXPECT_EQ(messages, std::vector<std::string>{
                           "Watchdog stop on X, Y (the controller heard no command in time): motion stopped"});
   EXPECT_EQ(run().programRunning, 0);

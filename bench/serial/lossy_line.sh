@@ -22,6 +22,7 @@
 # Exit status 0 when every run matched. Needs jq.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
+self=$root/bench/serial/$(basename "$0")
 
 if [ "${1:-}" = --one ]; then
   # One run: --one BUILD OUT LEVEL PROGRAM MODE SEED; prints "case seed ok|differs repeats seconds".
@@ -105,7 +106,7 @@ for level in $levels; do
       for seed in $(seq "$seeds"); do echo "$level $program $mode $seed"; done
     done
   done
-done | xargs -P "$jobs" -L 1 bash -c '"$0" --one "$1" "$2" "$3" "$4" "$5" "$6"' "$0" "$build" "$out" \
+done | xargs -P "$jobs" -L 1 bash -c '"$0" --one "$1" "$2" "$3" "$4" "$5" "$6"' "$self" "$build" "$out" \
   > "$out/runs.txt"
 cleanup
 loops=()

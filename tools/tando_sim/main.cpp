@@ -1,6 +1,7 @@
 // tando-sim: dry run or check of a G-code program on the simulated machine.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include "tools/tando_sim/dry_run.h"
@@ -30,21 +31,8 @@ bool AsksForJson(int argc, char** argv) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  SimOptions options;
+int RunAndReport(const SimOptions& options) {
   std::string error;
-  if (!ParseSimOptions(argc, argv, options, error)) {
-    if (AsksForJson(argc, argv)) return Fail(true, error);
-    std::fprintf(stderr, "tando-sim: %s\n%s", error.c_str(), SimUsage());
-    return kExitBadSetup;
-  }
-  if (options.help) {
-    std::fputs(SimUsage(), stdout);
-    return 0;
-  }
-
   DryRun run(options);
   if (!run.Prepare(error)) return Fail(options.json, error, run.setupLostTheLine());
   run.StartFindingWarnings();
@@ -61,4 +49,26 @@ int main(int argc, char** argv) {
     std::fputs(FormatSummary(report).c_str(), stdout);
   }
   return ExitStatusOf(report.result);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SimOptions options;
+  std::string error;
+  if (!ParseSimOptions(argc, argv, options, error)) {
+    if (AsksForJson(argc, argv)) return Fail(true, error);
+    std::fprintf(stderr, "tando-sim: %s\n%s", error.c_str(), SimUsage());
+    return kExitBadSetup;
+  }
+  if (options.help) {
+    std::fputs(SimUsage(), stdout);
+    return 0;
+  }
+
+  try {
+    return RunAndReport(options);
+  } catch (const std::exception& e) {  // out of memory, no thread for the warnings' scan
+    return Fail(options.json, std::string("tando-sim could not go on: ") + e.what());
+  }
 }

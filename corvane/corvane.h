@@ -34,6 +34,11 @@ CORVANE_API int   AddLineSeg(float x, float y, float z);
 CORVANE_API int   AddArcSeg(float ex, float ey, float ez, float cx, float cy, float cz,
                             float nx, float ny, float nz);
 CORVANE_API float InitPath(void);
+// One tick of streaming: the current segment (0 or more) while points remain; -1 once the
+// final point is queued; -2 a controller did not answer, or no path axis took the start
+// (each start is confirmed on every path axis and repeated while none took it); -3 a path
+// axis left the path before its end (its buffer ran dry, or it could not start: servo
+// off, a watchdog stop). After -2 and -3 nothing of the path runs on some axes alone.
 CORVANE_API int   AddPathPoints(void);
 
 #ifdef __cplusplus

@@ -171,7 +171,7 @@ TEST_F(CyclePrograms, RefusalsOnTheLine) {
 }
 
 // A run of a cycle takes the time of its moves written out, reaches the same places and
-// counts the same rapids, segments and paths; a hole below the travel limit stops it.
+// counts the same rapids, segments and paths.
 TEST_F(CyclePrograms, RunsAsItsMovesWrittenOut) {
   const std::string cycle = "G0 X1 Y1 Z0.3\nG99 G83 Z-0.2 R0.1 Q0.15 F12\nG98 G82 X2 P1\nM30\n";
   const std::string written =
@@ -190,12 +190,26 @@ TEST_F(CyclePrograms, RunsAsItsMovesWrittenOut) {
   }
   EXPECT_EQ(a.json["final"]["machine"].toArray(), b.json["final"]["machine"].toArray());
   EXPECT_EQ(a.json["underruns"].toInt(), 0);
+}
 
-  Write("deep.nc", "G0 X1 Y1 Z0.3\nG81 Z-3 R0.1 F60\nX2\nM30\n");  // machine Z -5 is past -4
-  const Outcome deep = Run("--origin 1,1,-2", "deep.nc");
-  EXPECT_EQ(deep.json["result"].toString(), "limit");
-  EXPECT_EQ(deep.json["line"].toInt(), 2);
-  EXPECT_EQ(deep.json["limits_ok"].toBool(), false);
+// A travel-limit stop while a line's block is under way (handed back between its moves)
+// names that line, not the one before it.
+TEST_F(CyclePrograms, StopsNameTheLineUnderWay) {
+  struct Case {
+    const char* what;
+    const char* program;
+  };
+  const Case cases[] = {
+      {"a hole past Z's limit", "G0 X1 Y1 Z0.3\nG81 Z-3 R0.1 F60\nX2\nM30\n"},  // machine Z -5 is past -4
+      {"G28 through a point past X's limit", "G0 X1 Y1 Z0\nG28 X12 Y1\nM30\n"},    // machine X 13 is past 12
+  };
+  for (const Case& c : cases) {
+    Write("stop.nc", c.program);
+    const Outcome o = Run("--origin 1,1,-2", "stop.nc");
+    EXPECT_EQ(o.json["result"].toString(), "limit") << c.what;
+    EXPECT_EQ(o.json["line"].toInt(), 2) << c.what;
+    EXPECT_EQ(Messages(o.json), "2: Programmed move exceeds the range of motion\n") << c.what;
+  }
 }
 
 // Drilling programs in two common styles, each run through and checked on an inch and a

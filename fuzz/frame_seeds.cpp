@@ -1,8 +1,7 @@
 // Writes the seed inputs of the line's fuzz targets (as the records of fuzz/frame_records.h),
 // made by the line's own encoder so that they stay valid frames: a request and a reply of
 // every command, and a short session.
-//   frame_seeds DIR   (writes DIR/frame_hunter, DIR/host_replies, DIR/device_requests and
-//                      DIR/controller_node)
+//   frame_seeds DIR   (writes DIR/frame_hunter, DIR/host_replies and DIR/controller_node)
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -110,7 +109,6 @@ int main(int argc, char** argv) {
     const Frame request = EncodeRequest(r, 7, 0);
     Bytes device;
     Append(device, request);
-    Write(dir + "/device_requests", name, device);
     Write(dir + "/controller_node", name, device);
 
     // The hunter: a frame of each kind before the trailing one, both ways.
@@ -126,7 +124,6 @@ int main(int argc, char** argv) {
     Append(host, EncodeReply(1, static_cast<uint8_t>(op + 1), request.cmd, SomeStatus(), Outcome::RefusedFull));
     Write(dir + "/host_replies", name, host);
   }
-  Write(dir + "/device_requests", "session", Session());
   Write(dir + "/controller_node", "session", Session());
   // The simulated plant's own command: a home switch placed below count -500.
   Frame place;

@@ -3,9 +3,9 @@
 # on) and runs it at low priority, installing clang first when it is missing.
 #   fuzz/run.sh TARGET [seconds, default 600]
 #   targets: parse_block load_program program_warnings machine_config tool_lengths (the readers)
-#            frame_hunter host_replies device_requests controller_node (the controller line:
-#            both ends' frame hunts, the host's replies, the emulator's and the firmware's
-#            request handling)
+#            frame_hunter host_replies controller_node (the controller line: both ends'
+#            frame hunts, the host's replies, the controller core's request handling, which
+#            the firmware, the emulator and "SIM" run)
 # Found inputs and the growing corpus stay in build-fuzz/; seeds are in fuzz/corpus/<target>/,
 # and for the line's targets are made by fuzz/frame_seeds.cpp into build-fuzz/seeds/<target>/.
 set -euo pipefail
@@ -22,7 +22,6 @@ core=("$root"/controller/core/*.cpp "$root"/controller/sim_plant/sim_plant.cpp)
 case $target in
   frame_hunter) sources=("$root/vekbus/frame.cpp" "$root/controller/core/frame.cpp") ;;
   host_replies) sources=("$root/vekbus/frame.cpp" "$root/vekbus/wire.cpp") ;;
-  device_requests) sources=("${vekbus[@]}") ;;
   controller_node) sources=("${core[@]}" "$root/vekbus/frame.cpp") ;;
   *)
     sources=("$root"/config/*.cpp "$root/gcode/block_parser.cpp" "$root/gcode/dialect.cpp"

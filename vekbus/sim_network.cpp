@@ -4,19 +4,68 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <thread>
 #include <utility>
 
 #include "vekbus/line_time.h"
 #include "vekbus/vekbus.h"
+#include "vekbus/wire.h"
 
 namespace vekbus {
 
 namespace {
+
 SimConfig g_config;
-constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+static_assert(CommandCode(Op::StartPathMode) == static_cast<uint8_t>(ctl::Code::StartPathMode) &&
+              CommandCode(Op::NoOp) == static_cast<uint8_t>(ctl::Code::NoOp));
+
+// The request as the node would decode it from its frame. A batch carries the index of its
+// first point as the next the axis takes: in process, no batch is ever sent twice.
+ctl::Command CoreCommand(const Request& r, uint32_t pathTaken) {
+  ctl::Command c;
+  c.code = static_cast<ctl::Code>(CommandCode(r.op));
+  const int32_t* a = r.args;
+  switch (r.op) {
+    case Op::DefineStatus:
+    case Op::SetIoCtrl:
+    case Op::StopMotor:
+    case Op::SetHoming:
+    case Op::StartPathMode:
+      c.byte = static_cast<uint8_t>(a[0]);
+      break;
+    case Op::SetGain:
+      c.gains = ctl::Gains{static_cast<int16_t>(a[0]), static_cast<int16_t>(a[1]), static_cast<int16_t>(a[2]),
+                           static_cast<int16_t>(a[3]), static_cast<uint8_t>(a[4]), static_cast<uint8_t>(a[5]),
+                           static_cast<int16_t>(a[6]), static_cast<uint8_t>(a[7]), static_cast<uint8_t>(a[8])};
+      break;
+    case Op::SetPhase:
+      for (int i = 0; i < 3; ++i) c.value[i] = a[i];
+      break;
+    case Op::LoadTraj:
+      c.byte = static_cast<uint8_t>(a[0]);
+      for (int i = 0; i < 3; ++i) c.value[i] = a[1 + i];
+      c.pwm = static_cast<uint8_t>(a[4]);
+      break;
+    case Op::AddPathpoints:
+      c.firstPoint = pathTaken;
+      c.rate = static_cast<uint16_t>(a[1]);
+      c.count = static_cast<uint8_t>(r.npoints);
+      std::copy(r.points, r.points + r.npoints, c.points);
+      break;
+    default:
+      break;
+  }
+  return c;
 }
+
+// What a frame could not carry: the node never sees it.
+bool Framable(const Request& r) {
+  return r.op != Op::AddPathpoints || (r.npoints >= 1 && r.npoints <= ctl::kMaxBatch && r.points &&
+                                       r.args[1] >= 1 && r.args[1] <= ctl::kMaxPathRate);
+}
+
+}  // namespace
 
 SimNetwork& TheSimNetwork() {
   static SimNetwork network;
@@ -25,16 +74,22 @@ SimNetwork& TheSimNetwork() {
 
 int SimNetwork::open(const SimConfig& config, unsigned baud) {
   count_ = std::clamp(config.controllers, 0, 4);
+  ctl::NodeConfig node;
+  node.axes = count_;
+  for (int i = 0; i < 4; ++i) node.address[i] = static_cast<uint8_t>(i + 1);
+  const double watchdogTicks = std::ceil(config.watchdogSeconds * kTicksPerSecond);
+  node.watchdogTicks = config.watchdogSeconds > 0 ? static_cast<uint32_t>(std::min(watchdogTicks, 4e9)) : 0;
+  node.instantMoves = config.instantMoves;
+  ctl::SimAxisSetup setup[4];
   for (int i = 0; i < 4; ++i) {
-    controllers_[i].reset(config.axis[i], config.instantMoves);
+    setup[i] = PlantSetup(config.axis[i]);
     silent_[i] = false;
     lostStarts_[i] = 0;
   }
+  machine_.begin(node, setup);
   clock_ = config.clock;
   baud_ = baud;
   for (int bytes = 0; bytes < kCachedLineBytes; ++bytes) lineTicks_[bytes] = LineSeconds(bytes, baud) * kTicksPerSecond;
-  watchdogTicks_ = config.watchdogSeconds > 0 ? static_cast<int64_t>(std::ceil(config.watchdogSeconds * kTicksPerSecond)) : 0;
-  for (int64_t& t : lastHeard_) t = 0;
   tick_ = 0;
   fraction_ = 0;
   start_ = std::chrono::steady_clock::now();
@@ -43,14 +98,25 @@ int SimNetwork::open(const SimConfig& config, unsigned baud) {
   return count_;
 }
 
+// The node's ticks follow the network's: run while anything moves, else only counted.
+inline void SimNetwork::runTicks(int64_t ticks) {
+  if (ticks <= 0) return;
+  if (quiet_) {
+    machine_.node().skip(static_cast<uint32_t>(ticks));
+  } else {
+    machine_.run(static_cast<uint64_t>(ticks));
+    quiet_ = machine_.atRest();
+  }
+  tick_ += ticks;
+}
+
 // Virtual clock: the whole ticks run, the rest of a tick is carried. Time never runs
 // backwards here (ticks >= 0), so truncation is the floor.
 inline void SimNetwork::passTicks(double ticks) {
   ticks += fraction_;
   const auto whole = static_cast<int64_t>(ticks);
   fraction_ = ticks - static_cast<double>(whole);
-  if (quiet_) tick_ += whole;  // nothing moves: only the clock runs
-  else runTicks(whole);
+  runTicks(whole);
 }
 
 // Line time of a frame of this many bytes in ticks: from the table made at open, or the
@@ -65,28 +131,43 @@ inline void SimNetwork::passLine(int bytes) {
   pass(LineSeconds(bytes, baud_));
 }
 
-// One exchange: the command goes out, the controller acts on it and answers; both take
-// their line time. The reply's status is the state at the end of the exchange, so readers
-// and SimGetAxis agree right after a call. A silent controller costs the same wait for a
-// reply that never comes.
+inline bool SimNetwork::execute(int axis, const Request& r) {
+  if (!Framable(r)) return false;
+  ctl::Node& node = machine_.node();
+  return node.execute(axis, CoreCommand(r, node.axis(axis).pathTaken())) == ctl::Outcome::Accepted;
+}
+
+inline Reply SimNetwork::replyOf(int axis) const {
+  const ctl::Status s = machine_.node().status(axis);
+  Reply reply;
+  reply.stat = s.stat;
+  reply.aux = s.aux;
+  reply.pos = s.pos;
+  reply.perror = s.perror;
+  reply.npoints = s.npoints;
+  return reply;
+}
+
+// One exchange: the command goes out, the controller acts on it once it has arrived, and
+// answers; both take their line time. The reply's status is the state at the end of the
+// exchange, so readers and SimGetAxis agree right after a call. A silent controller costs
+// the same wait for a reply that never comes.
 void SimNetwork::send(const Request& r, Exchange& ex) {
   // Most exchanges: the virtual clock, no trace, every controller at rest, a command for
   // one controller that answers. The steps below are those of sendAnyCase() with its
   // choices made: nothing to catch up, no send time to note, one controller hears, acts
   // and replies, and the clock alone runs while the command is on the line.
-  const unsigned slot = r.addr - 1u;
+  const unsigned axis = r.addr - 1u;
   if (quiet_ && clock_ == Clock::Virtual && !hook_ && r.op != Op::StartPathMode &&
-      slot < static_cast<unsigned>(count_) && !silent_[slot]) {
-    SimController& c = controllers_[slot];
-    lastHeard_[slot] = tick_;
+      axis < static_cast<unsigned>(count_) && !silent_[axis]) {
     passTicks(lineTicks(kCommandFrameBytes + CommandDataBytes(r)));
     ex.replied = true;
     ex.replyFrom = r.addr;
-    ex.accepted = c.execute(r);
-    quiet_ = c.atRest();
+    ex.accepted = execute(static_cast<int>(axis), r);
+    quiet_ = machine_.atRest(static_cast<int>(axis));
     static_assert(kReplyBytes < kCachedLineBytes);
     passTicks(lineTicks_[kReplyBytes]);
-    ex.reply = c.reply();
+    ex.reply = replyOf(static_cast<int>(axis));
     return;
   }
   sendAnyCase(r, ex);
@@ -94,77 +175,78 @@ void SimNetwork::send(const Request& r, Exchange& ex) {
 
 void SimNetwork::sendAnyCase(const Request& r, Exchange& ex) {
   catchUp();
-  heard(r.addr);
   const double sentAt = hook_ ? time() : 0;  // for the trace only
   passLine(kCommandFrameBytes + CommandDataBytes(r));
   ex = carryOut(r);
   passLine(ReplyBytes(r));
-  if (ex.replied) ex.reply = controllers_[ex.replyFrom - 1].reply();
+  if (ex.replied) ex.reply = replyOf(ex.replyFrom - 1);
   if (hook_) trace(sentAt, r, ex.accepted);
 }
 
+// A silent controller hears the request (its watchdog is fed) but neither acts nor answers.
 Exchange SimNetwork::carryOut(const Request& r) {
   if (r.op == Op::StartPathMode) return startPathMode(r);
   Exchange ex;
-  SimController* c = answering(r.addr);
-  if (!c) return ex;
-  ex.accepted = c->execute(r);
-  quiet_ = quiet_ && c->atRest();  // the command reached this controller only
+  if (r.addr < 1 || r.addr > count_) return ex;
+  const int axis = r.addr - 1;
+  if (silent_[axis]) {
+    machine_.node().heard(axis);
+    return ex;
+  }
+  ex.accepted = execute(axis, r);
+  quiet_ = quiet_ && machine_.atRest(axis);  // the command reached this controller only
   ex.replied = true;
   ex.replyFrom = r.addr;
   return ex;
 }
 
-// Group VEK_GROUP_ALL reaches every answering controller; an address reaches one. Only a
-// leader (nonzero) replies.
+// Group VEK_GROUP_ALL reaches every controller; an address reaches one. Only a leader
+// (nonzero) replies.
 Exchange SimNetwork::startPathMode(const Request& r) {
   Exchange ex;
   const uint8_t group = r.addr;
   const auto leader = static_cast<uint8_t>(r.args[0]);
-  const bool inGroup = group == VEK_GROUP_ALL || leader == group;
-  if (group != VEK_GROUP_ALL && !answering(group)) return ex;
   quiet_ = false;
+  bool reached = false;
   for (int i = 0; i < count_; ++i) {
-    const auto addr = static_cast<uint8_t>(i + 1);
-    if (group != VEK_GROUP_ALL && group != addr) continue;
-    if (group == VEK_GROUP_ALL && lostStarts_[i] > 0) {
+    if (group != VEK_GROUP_ALL && group != i + 1) continue;
+    if (group == VEK_GROUP_ALL && lostStarts_[i] > 0) {  // the frame never reached it
       --lostStarts_[i];
       continue;
     }
-    if (!silent_[i]) controllers_[i].startPath();
+    if (silent_[i]) {
+      machine_.node().heard(i);
+      continue;
+    }
+    execute(i, r);
+    reached = true;
   }
+  if (group != VEK_GROUP_ALL && !reached) return ex;
   if (leader == 0) {
     ex.accepted = true;
     return ex;
   }
-  SimController* c = inGroup ? answering(leader) : nullptr;
-  if (!c) return ex;
+  const bool inGroup = group == VEK_GROUP_ALL || leader == group;
+  if (!inGroup || answering(leader) < 0) return ex;
   ex.accepted = ex.replied = true;
   ex.replyFrom = leader;
   return ex;
 }
 
-SimController* SimNetwork::answering(uint8_t addr) {
-  if (addr < 1 || addr > count_ || silent_[addr - 1]) return nullptr;
-  return &controllers_[addr - 1];
+int SimNetwork::answering(uint8_t addr) const {
+  if (addr < 1 || addr > count_ || silent_[addr - 1]) return -1;
+  return addr - 1;
 }
 
-SimController* SimNetwork::controller(uint8_t addr) {
-  if (!open_ || addr < 1 || addr > count_) return nullptr;
+int SimNetwork::axisOf(uint8_t addr) {
+  if (!open_ || addr < 1 || addr > count_) return -1;
   quiet_ = false;  // the caller may change it
-  return &controllers_[addr - 1];
-}
-
-void SimNetwork::heard(uint8_t addr) {
-  if (addr == VEK_GROUP_ALL) {
-    for (int i = 0; i < count_; ++i) lastHeard_[i] = tick_;
-  } else if (addr >= 1 && addr <= count_) {
-    lastHeard_[addr - 1] = tick_;
-  }
+  return addr - 1;
 }
 
 void SimNetwork::setSilent(uint8_t addr, bool silent) {
-  if (controller(addr)) silent_[addr - 1] = silent;
+  const int axis = axisOf(addr);
+  if (axis >= 0) silent_[axis] = silent;
 }
 
 void SimNetwork::loseGroupStarts(int count, uint8_t addr) {
@@ -225,7 +307,6 @@ void SimNetwork::pass(double seconds) {
   passTicks(seconds * kTicksPerSecond);
 }
 
-
 // Wall clock: brings the machine up to the time elapsed since open.
 void SimNetwork::catchUp() {
   if (clock_ != Clock::Wall || !open_) return;
@@ -234,25 +315,6 @@ void SimNetwork::catchUp() {
   const auto target = static_cast<int64_t>(std::floor(ticks));
   if (target > tick_) runTicks(target - tick_);
   fraction_ = std::max(0.0, ticks - static_cast<double>(tick_));
-}
-
-// The controllers do not act on one another between commands, so each runs its ticks on
-// its own: the same ticks, in the same order for that controller, as ticking them together.
-void SimNetwork::runTicks(int64_t ticks) {
-  if (ticks <= 0) return;
-  if (!quiet_) {
-    bool resting = true;
-    for (int i = 0; i < count_; ++i) {
-      SimController& c = controllers_[i];
-      if (c.atRest()) continue;
-      // The watchdog stops a moving axis from the tick at which it has heard nothing for
-      // watchdogTicks_.
-      c.run(ticks, watchdogTicks_ > 0 ? lastHeard_[i] + watchdogTicks_ - tick_ : kNever);
-      resting = resting && c.atRest();
-    }
-    quiet_ = resting;
-  }
-  tick_ += ticks;
 }
 
 // ---- sim.h ---------------------------------------------------------------------------
@@ -275,15 +337,23 @@ void SimSetSilent(uint8_t addr, bool silent) { TheSimNetwork().setSilent(addr, s
 void SimLoseGroupStarts(int count, uint8_t addr) { TheSimNetwork().loseGroupStarts(count, addr); }
 
 void SimDropServo(uint8_t addr) {
-  if (SimController* c = TheSimNetwork().controller(addr)) c->dropServo();
+  SimNetwork& n = TheSimNetwork();
+  const int axis = n.axisOf(addr);
+  if (axis >= 0) n.machine().node().driveFault(axis);
 }
 
 void SimSetBlocked(uint8_t addr, bool blocked) {
-  if (SimController* c = TheSimNetwork().controller(addr)) c->setBlocked(blocked);
+  SimNetwork& n = TheSimNetwork();
+  const int axis = n.axisOf(addr);
+  if (axis >= 0) n.machine().plant().setBlocked(axis, blocked);
 }
 
 void SimSetHomeSwitchPresent(uint8_t addr, bool present) {
-  if (SimController* c = TheSimNetwork().controller(addr)) c->setHomeSwitchPresent(present);
+  SimNetwork& n = TheSimNetwork();
+  const int axis = n.axisOf(addr);
+  if (axis < 0) return;
+  n.machine().plant().setSwitchPresent(axis, present);
+  n.machine().node().resense(axis);  // a switch that comes back is no edge
 }
 
 void SimSetTrace(TraceHook hook) { TheSimNetwork().setTrace(std::move(hook)); }
@@ -291,23 +361,49 @@ void SimSetTrace(TraceHook hook) { TheSimNetwork().setTrace(std::move(hook)); }
 bool SimGetAxis(uint8_t addr, AxisView* out) {
   SimNetwork& n = TheSimNetwork();
   n.time();  // wall clock: bring the view up to now
-  SimController* c = n.controller(addr);
-  if (!c || !out) return false;
-  *out = c->view();
+  const int axis = n.axisOf(addr);
+  if (axis < 0 || !out) return false;
+  const ctl::SimNode& m = n.machine();
+  const ctl::Axis& a = m.node().axis(axis);
+  const ctl::Status s = a.status();
+  AxisView v{};
+  v.actual = s.pos;
+  v.commanded = a.toCounts(a.commandedRaw());
+  v.perror = s.perror;
+  v.stat = s.stat;
+  v.aux = s.aux;
+  v.stopCtrl = a.stopCtrl();
+  v.ioCtrl = a.ioCtrl();
+  v.pathPoints = a.pathPoints();
+  v.underruns = static_cast<int>(a.underruns());
+  v.minActual = a.toCounts(m.plant().minActual(axis));
+  v.maxActual = a.toCounts(m.plant().maxActual(axis));
+  *out = v;
   return true;
 }
 
 bool SimGetAxisDetail(uint8_t addr, AxisDetail* out) {
-  SimController* c = TheSimNetwork().controller(addr);
-  if (!c || !out) return false;
-  *out = c->detail();
+  SimNetwork& n = TheSimNetwork();
+  const int axis = n.axisOf(addr);
+  if (axis < 0 || !out) return false;
+  const ctl::Axis& a = n.machine().node().axis(axis);
+  const ctl::Gains& g = a.gains();
+  AxisDetail d{};
+  d.gains = SimGains{g.kp, g.kd, g.ki, g.il, g.ol, g.cl, g.el, g.sr, g.dc};
+  d.padv = a.phase(0), d.poff = a.phase(1), d.maxPwm = a.phase(2);
+  d.statItems = a.statItems();
+  d.loadedPos = a.loadedPos(), d.loadedVel = a.loadedVel(), d.loadedAcc = a.loadedAcc();
+  d.loadedPwm = a.loadedPwm();
+  d.homeCaptured = a.homeCaptured();
+  d.homeCounts = a.homeCounts();
+  d.refusedPoints = static_cast<int>(a.refusedPoints());
+  *out = d;
   return true;
 }
 
 void SimResetExtents() {
-  for (uint8_t addr = 1; addr <= 4; ++addr) {
-    if (SimController* c = TheSimNetwork().controller(addr)) c->resetExtents();
-  }
+  SimNetwork& n = TheSimNetwork();
+  if (n.axisOf(1) >= 0) n.machine().plant().resetExtents();
 }
 
 }  // namespace vekbus

@@ -11,7 +11,7 @@
 namespace vekbus {
 
 // Command code of each operation: its Op value plus one (0 is no command).
-inline uint8_t CommandCode(Op op) { return static_cast<uint8_t>(static_cast<int>(op) + 1); }
+constexpr uint8_t CommandCode(Op op) { return static_cast<uint8_t>(static_cast<int>(op) + 1); }
 
 // Outcome byte of a reply.
 enum class Outcome : uint8_t {

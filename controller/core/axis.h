@@ -41,6 +41,7 @@ class Axis {
   // Nothing changes in a tick but the plant's own settling: the servo is off or holding.
   bool resting() const { return !servoOn_ || motion_ == Motion::Hold; }
   bool moving() const { return servoOn_ && motion_ != Motion::Hold; }
+  bool servoOn() const { return servoOn_; }
 
   // What the axis holds, for views and tests.
   int64_t actualRaw() const { return actual_; }       // Q16 counts of the power-on counter

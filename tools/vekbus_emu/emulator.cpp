@@ -1,8 +1,11 @@
-// vekbus-emu's line handling and faults around vekbus's device node.
+// vekbus-emu's line handling and faults around the controller core's node on the
+// simulated plant, the model that "SIM" and the emulated board run too.
 //
-//   line ──bytes──> [wire time] ──> FrameParser ──frame──> [drop | corrupt] ──> DeviceNode
-//   ──reply──> [turnaround, delay] [drop | corrupt] ──bytes──> [wire time] ──> line
+//   line ──bytes──> [wire time] ──> FrameParser ──frame──> [drop | corrupt] ──> node
+//   <──reply── [turnaround, delay] [drop | corrupt] ──bytes──> [wire time] ──> line
 //
+// The node takes each request that gets through byte by byte, as a board's line hands it
+// over, and its reply comes out the same way. It runs on the wall clock in between.
 // The wire time is the pacer's (nothing unless --baud paces a pseudo-terminal).
 #include "tools/vekbus_emu/emulator.h"
 
@@ -25,18 +28,18 @@
 
 #include "config/machine_config.h"
 #include "config/simulated_machine.h"
+#include "controller/core/frame.h"
+#include "controller/core/protocol.h"
+#include "controller/sim_plant/sim_node.h"
 #include "tools/vekbus_emu/line_pacer.h"
-#include "vekbus/device_node.h"
-#include "vekbus/frame.h"
 #include "vekbus/serial_line.h"
 #include "vekbus/sim_network.h"
-#include "vekbus/vekbus.h"
-#include "vekbus/wire.h"
 
 namespace {
 
 constexpr unsigned kDefaultBaud = 115200;
-constexpr double kWatchdogSeconds = 2.0;
+constexpr uint32_t kWatchdogTicks = 3907;  // 2 s
+constexpr double kTicksPerSecond = ctl::kTickRateX100 / 100.0;
 constexpr int kPollMs = 5;  // the model and the watchdog run at least this often
 
 volatile sig_atomic_t g_stop = 0;
@@ -76,44 +79,55 @@ void CloseLine(Line& line) {
   line = Line{};
 }
 
-// Controllers and their wire addresses: from the machine file, or 1, 2, 3.
-bool SetUpMachine(const EmuOptions& o, vekbus::SimConfig& sim, uint8_t wire[3], std::string& error) {
-  sim.clock = vekbus::Clock::Wall;
-  sim.controllers = 3;
-  sim.watchdogSeconds = kWatchdogSeconds;
+// Controllers and their wire addresses: from the machine file, or 1, 2, 3. The home
+// switches are where "SIM" puts them.
+bool SetUpMachine(const EmuOptions& o, ctl::NodeConfig& node, ctl::SimAxisSetup setup[3], std::string& error) {
+  node.axes = 3;
+  node.watchdogTicks = kWatchdogTicks;
+  node.instantMoves = false;
+  uint8_t* wire = node.address;
   for (int i = 0; i < 3; ++i) wire[i] = static_cast<uint8_t>(i + 1);
-  if (o.ini.empty()) return true;
-  MachineConfig config{};
-  if (ReadMachineConfig(config, o.ini.c_str()) != 0) {
-    error = "cannot read the machine file " + o.ini;
-    return false;
+  vekbus::SimConfig sim;
+  if (!o.ini.empty()) {
+    MachineConfig config{};
+    if (ReadMachineConfig(config, o.ini.c_str()) != 0) {
+      error = "cannot read the machine file " + o.ini;
+      return false;
+    }
+    wire[0] = config.xaxis, wire[1] = config.yaxis, wire[2] = config.zaxis;
+    if (wire[0] == wire[1] || wire[0] == wire[2] || wire[1] == wire[2] || !wire[0] || !wire[1] || !wire[2] ||
+        wire[0] == 255 || wire[1] == 255 || wire[2] == 255) {
+      error = "the machine file's controller addresses must be three different ones from 1 to 254";
+      return false;
+    }
+    // Placed for simulated addresses 1, 2, 3 in axis order: the switches follow the axes, not the wire.
+    config.xaxis = 1, config.yaxis = 2, config.zaxis = 3;
+    PlaceHomeSwitches(config, sim);
   }
-  wire[0] = config.xaxis, wire[1] = config.yaxis, wire[2] = config.zaxis;
-  if (wire[0] == wire[1] || wire[0] == wire[2] || wire[1] == wire[2] || !wire[0] || !wire[1] || !wire[2] ||
-      wire[0] == 255 || wire[1] == 255 || wire[2] == 255) {
-    error = "the machine file's controller addresses must be three different ones from 1 to 254";
-    return false;
-  }
-  // Simulated at 1, 2, 3 in axis order: the switches follow the axes, not the wire.
-  config.xaxis = 1, config.yaxis = 2, config.zaxis = 3;
-  PlaceHomeSwitches(config, sim);
+  for (int i = 0; i < 3; ++i) setup[i] = vekbus::PlantSetup(sim.axis[i]);
   return true;
 }
 
 using Clock = std::chrono::steady_clock;
 
 class Emulator {
+  struct Reply {  // as the node wrote it
+    uint8_t bytes[ctl::kMaxFrameBytes];
+    int size = 0;
+  };
+
  public:
   // paced: the line is a pseudo-terminal that must take the wire's time (--baud).
-  Emulator(const EmuOptions& o, vekbus::SimNetwork& network, const uint8_t* wire, bool paced)
+  Emulator(const EmuOptions& o, const ctl::NodeConfig& node, const ctl::SimAxisSetup* setup, bool paced)
       : o_(o),
-        network_(network),
-        node_(network, wire, 3),
         rng_(o.seed),
         pacer_(paced ? LineBaud(o) : 0),
         turnaround_(paced ? std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double, std::milli>(o.turnaroundMs))
-                          : Clock::duration::zero()) {}
+                          : Clock::duration::zero()),
+        start_(Clock::now()) {
+    machine_.begin(node, setup);
+  }
 
   int run(Line& line) {
     line_ = &line;
@@ -121,8 +135,8 @@ class Emulator {
     while (!g_stop) {
       pollfd p{line.fd, POLLIN, 0};
       const int n = waitLine(p);
-      network_.time();  // the machine (and its watchdog) up to now
       const Clock::time_point now = Clock::now();
+      catchUp(now);  // the machine (and its watchdog) up to now
       answerDue(now);
       if (unplugDue()) {
         std::fprintf(stderr, "vekbus-emu: unplugged\n");
@@ -144,20 +158,28 @@ class Emulator {
   }
 
   void report() const {
-    int underruns = 0;  // path buffers that ran dry before a path's last point
-    for (uint8_t addr = 1; addr <= 3; ++addr) {
-      if (vekbus::SimController* c = network_.controller(addr)) underruns += c->view().underruns;
-    }
+    const ctl::Node& node = machine_.node();
+    unsigned long underruns = 0;  // path buffers that ran dry before a path's last point
+    for (int i = 0; i < node.axes(); ++i) underruns += node.axis(i).underruns();
     std::fprintf(stderr,
-                 "vekbus-emu: frames received %ld, executed %ld, repeats answered %ld, "
-                 "points received %ld, points accepted %ld, underruns %d, starts lost %d\n",
-                 framesIn_, node_.executed(), node_.repeats(), node_.pointsReceived(), node_.pointsAccepted(),
+                 "vekbus-emu: frames received %ld, executed %lu, repeats answered %lu, "
+                 "points received %lu, points accepted %lu, underruns %lu, starts lost %d\n",
+                 framesIn_, static_cast<unsigned long>(node.executed()), static_cast<unsigned long>(node.repeats()),
+                 static_cast<unsigned long>(node.pointsReceived()), static_cast<unsigned long>(node.pointsAccepted()),
                  underruns, lostStarts_);
   }
 
  private:
-  static bool IsGroupStart(const vekbus::Frame& f) {
-    return !f.reply && f.addr == VEK_GROUP_ALL && f.cmd == vekbus::CommandCode(vekbus::Op::StartPathMode);
+  static bool IsGroupStart(const ctl::Frame& f) {
+    return !f.reply && f.addr == ctl::kGroupAddress && f.cmd == static_cast<uint8_t>(ctl::Code::StartPathMode);
+  }
+
+  // The servo ticks since start, run.
+  void catchUp(Clock::time_point now) {
+    const std::chrono::duration<double> elapsed = now - start_;
+    const auto due = static_cast<uint64_t>(elapsed.count() * kTicksPerSecond);
+    if (due > ticks_) machine_.run(due - ticks_);
+    ticks_ = std::max(ticks_, due);
   }
 
   bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
@@ -194,8 +216,7 @@ class Emulator {
   // A byte whose last bit came in at `arrived`.
   void receive(uint8_t byte, Clock::time_point arrived) {
     if (!parser_.push(byte)) return;
-    const vekbus::Frame f = parser_.frame();
-    const uint16_t crc = parser_.crc();
+    const ctl::Frame f = parser_.frame();
     if (!heardAny_) {
       heardAny_ = true;
       firstFrame_ = std::chrono::steady_clock::now();
@@ -207,18 +228,23 @@ class Emulator {
       ++lostStarts_;
       return trace("in ", f, "lost start");
     }
+    uint8_t bytes[ctl::kMaxFrameBytes];
+    const int size = ctl::EncodeFrame(f, bytes);
     if (chance(o_.corrupt)) {  // one byte altered: the CRC refuses it (see protocol notes)
-      uint8_t bytes[vekbus::kMaxFrameBytes];
-      const int size = vekbus::EncodeFrame(f, bytes);
-      alter(bytes, size);
-      vekbus::FrameParser check;
+      uint8_t altered[ctl::kMaxFrameBytes];
+      std::copy(bytes, bytes + size, altered);
+      alter(altered, size);
+      ctl::FrameParser check;
       bool valid = false;
-      for (int i = 0; i < size; ++i) valid = check.push(bytes[i]);
+      for (int i = 0; i < size; ++i) valid = check.push(altered[i]);
       if (!valid) return trace("in ", f, "corrupted");
     }
     trace("in ", f, "");
-    vekbus::Frame reply;
-    if (!node_.handle(f, crc, reply)) return;
+    ctl::Node& node = machine_.node();
+    for (int i = 0; i < size; ++i) node.receive(bytes[i]);
+    Reply reply;
+    reply.size = node.transmit(reply.bytes, ctl::kMaxFrameBytes);
+    if (reply.size == 0) return;  // not ours, or a start that no leader answers
     const Clock::time_point due = arrived + turnaround_ + std::chrono::milliseconds(o_.delayMs);
     if (due > arrived) {  // answered later; the line is read on meanwhile
       if (pendingCount_ < kMaxPending) pending_[pendingCount_++] = {due, reply};
@@ -238,15 +264,13 @@ class Emulator {
   }
 
   // The reply goes on the line at `at` (or once the line is free).
-  void answer(const vekbus::Frame& reply, Clock::time_point at) {
+  void answer(Reply reply, Clock::time_point at) {
     if (chance(o_.noise)) sendNoise(at);
-    if (chance(o_.drop)) return trace("out", reply, "lost");
-    uint8_t bytes[vekbus::kMaxFrameBytes];
-    const int size = vekbus::EncodeFrame(reply, bytes);
+    if (chance(o_.drop)) return traceBytes("out", reply, "lost");
     const bool damaged = chance(o_.corrupt);
-    if (damaged) alter(bytes, size);
-    trace("out", reply, damaged ? "corrupted" : "");
-    pacer_.send(bytes, size, at);  // a line that takes nothing more loses it
+    if (damaged) alter(reply.bytes, reply.size);
+    traceBytes("out", reply, damaged ? "corrupted" : "");
+    pacer_.send(reply.bytes, reply.size, at);  // a line that takes nothing more loses it
   }
 
   // 1 to 40 random bytes, sync bytes included, as a noisy line or a babbling device makes.
@@ -254,7 +278,7 @@ class Emulator {
     uint8_t bytes[40];
     const int size = std::uniform_int_distribution<int>(1, 40)(rng_);
     for (int i = 0; i < size; ++i) {
-      bytes[i] = chance(0.2) ? vekbus::kFrameSync : static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng_));
+      bytes[i] = chance(0.2) ? ctl::kFrameSync : static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 255)(rng_));
     }
     if (o_.trace) std::fprintf(stderr, "out noise, %d bytes\n", size);
     pacer_.send(bytes, size, at);
@@ -283,7 +307,17 @@ class Emulator {
     }
   }
 
-  void trace(const char* way, const vekbus::Frame& f, const char* fate) const {
+  // A reply as the node wrote it, damaged or not.
+  void traceBytes(const char* way, const Reply& reply, const char* fate) const {
+    if (!o_.trace) return;
+    ctl::FrameParser parser;
+    for (int i = 0; i < reply.size; ++i) {
+      if (parser.push(reply.bytes[i])) return trace(way, parser.frame(), fate);
+    }
+    std::fprintf(stderr, "%s %d bytes  [%s]\n", way, reply.size, fate);
+  }
+
+  void trace(const char* way, const ctl::Frame& f, const char* fate) const {
     if (!o_.trace) return;
     std::fprintf(stderr, "%s addr %3u %s seq %3u cmd %2u len %2u", way, f.addr, f.reply ? "reply  " : "request",
                  f.seq, f.cmd, f.len);
@@ -294,19 +328,20 @@ class Emulator {
 
   struct Pending {
     Clock::time_point due;
-    vekbus::Frame reply;
+    Reply reply;
   };
   static constexpr int kMaxPending = 64;
 
   const EmuOptions& o_;
   Pending pending_[kMaxPending];
   int pendingCount_ = 0;
-  vekbus::SimNetwork& network_;
-  vekbus::DeviceNode node_;
-  vekbus::FrameParser parser_;
+  ctl::SimNode machine_;
+  ctl::FrameParser parser_;
   std::mt19937 rng_;
   LinePacer pacer_;
   Clock::duration turnaround_;
+  Clock::time_point start_;
+  uint64_t ticks_ = 0;  // servo ticks run
   Line* line_ = nullptr;
   bool heardAny_ = false;
   bool silent_ = false;
@@ -318,10 +353,10 @@ class Emulator {
 }  // namespace
 
 int RunEmulator(const EmuOptions& o) {
-  vekbus::SimConfig sim;
-  uint8_t wire[3];
+  ctl::NodeConfig node;
+  ctl::SimAxisSetup setup[3];
   std::string error;
-  if (!SetUpMachine(o, sim, wire, error)) {
+  if (!SetUpMachine(o, node, setup, error)) {
     std::fprintf(stderr, "vekbus-emu: %s\n", error.c_str());
     return 2;
   }
@@ -339,11 +374,10 @@ int RunEmulator(const EmuOptions& o) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  vekbus::SimNetwork network;
-  network.open(sim, baud);
   // A serial device's own hardware takes the wire's time; a pseudo-terminal is paced here.
-  auto emulator = std::make_unique<Emulator>(o, network, wire, o.baud != 0 && !o.link.empty());
-  std::fprintf(stderr, "vekbus-emu: serving controllers %u, %u, %u on %s\n", wire[0], wire[1], wire[2], path.c_str());
+  auto emulator = std::make_unique<Emulator>(o, node, setup, o.baud != 0 && !o.link.empty());
+  std::fprintf(stderr, "vekbus-emu: serving controllers %u, %u, %u on %s\n", node.address[0], node.address[1],
+               node.address[2], path.c_str());
   const int status = emulator->run(line);
   emulator->report();
   CloseLine(line);

@@ -137,15 +137,15 @@ inline bool SimNetwork::execute(int axis, const Request& r) {
   return node.execute(axis, CoreCommand(r, node.axis(axis).pathTaken())) == ctl::Outcome::Accepted;
 }
 
-inline Reply SimNetwork::replyOf(int axis) const {
+// Written in place: a reply built on the stack and copied costs more than the rest of an
+// instant exchange.
+inline void SimNetwork::reply(int axis, Reply& out) const {
   const ctl::Status s = machine_.node().status(axis);
-  Reply reply;
-  reply.stat = s.stat;
-  reply.aux = s.aux;
-  reply.pos = s.pos;
-  reply.perror = s.perror;
-  reply.npoints = s.npoints;
-  return reply;
+  out.stat = s.stat;
+  out.aux = s.aux;
+  out.pos = s.pos;
+  out.perror = s.perror;
+  out.npoints = s.npoints;
 }
 
 // One exchange: the command goes out, the controller acts on it once it has arrived, and
@@ -167,7 +167,7 @@ void SimNetwork::send(const Request& r, Exchange& ex) {
     quiet_ = machine_.atRest(static_cast<int>(axis));
     static_assert(kReplyBytes < kCachedLineBytes);
     passTicks(lineTicks_[kReplyBytes]);
-    ex.reply = replyOf(static_cast<int>(axis));
+    reply(static_cast<int>(axis), ex.reply);
     return;
   }
   sendAnyCase(r, ex);
@@ -179,7 +179,7 @@ void SimNetwork::sendAnyCase(const Request& r, Exchange& ex) {
   passLine(kCommandFrameBytes + CommandDataBytes(r));
   ex = carryOut(r);
   passLine(ReplyBytes(r));
-  if (ex.replied) ex.reply = replyOf(ex.replyFrom - 1);
+  if (ex.replied) reply(ex.replyFrom - 1, ex.reply);
   if (hook_) trace(sentAt, r, ex.accepted);
 }
 

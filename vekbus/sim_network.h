@@ -47,7 +47,7 @@ class SimNetwork : public Port {
   Exchange carryOut(const Request& r);
   Exchange startPathMode(const Request& r);
   bool execute(int axis, const Request& r);
-  Reply replyOf(int axis) const;
+  void reply(int axis, Reply& out) const;
   int answering(uint8_t addr) const;
   void trace(double sentAt, const Request& r, bool result);
   void pass(double seconds);

@@ -40,21 +40,6 @@ void Axis::begin(Plant& plant, int index, bool instantMoves, bool enabled) {
   switch_ = lastSwitch_ = in.homeSwitch;
 }
 
-int32_t Axis::toCounts(int64_t raw) const { return Saturate32(RoundQ16(raw) - homeOffset_); }
-
-Status Axis::status() const {
-  Status s;
-  s.stat = static_cast<uint8_t>((done_ ? stat::kMoveDone : 0) | (disabled_ ? stat::kDisabled : 0) |
-                                (tripped_ ? stat::kPosErrTrip : 0) | (switch_ ? stat::kHomeSwitch : 0) |
-                                (watchdogStopped_ ? stat::kWatchdog : 0) | (homeMode_ ? stat::kHomeArmed : 0));
-  s.aux = static_cast<uint8_t>((servoOn_ ? aux::kServoOn : 0) | (captured_ ? aux::kHomeCaptured : 0) |
-                               (motion_ == Motion::Path ? aux::kPathMode : 0));
-  s.pos = toCounts(actual_);
-  s.perror = commanded_ == actual_ ? 0 : Saturate16(RoundQ16(commanded_) - RoundQ16(actual_));
-  s.npoints = static_cast<uint8_t>(path_.count());
-  return s;
-}
-
 // ---- Commands ------------------------------------------------------------------------
 
 Outcome Axis::execute(const Command& c, Plant& plant, int index) {

@@ -12,6 +12,7 @@
 
 #include <stdint.h>
 
+#include "controller/core/fixed.h"
 #include "controller/core/path_buffer.h"
 #include "controller/core/plant.h"
 #include "controller/core/protocol.h"
@@ -46,7 +47,8 @@ class Axis {
   // What the axis holds, for views and tests.
   int64_t actualRaw() const { return actual_; }       // Q16 counts of the power-on counter
   int64_t commandedRaw() const { return commanded_; }
-  int32_t toCounts(int64_t raw) const;                 // counts from home, as the line sees them
+  // Counts from home, as the line sees them.
+  int32_t toCounts(int64_t raw) const { return Saturate32(RoundQ16(raw) - homeOffset_); }
   uint8_t stopCtrl() const { return stopCtrl_; }
   uint8_t ioCtrl() const { return ioCtrl_; }
   uint8_t statItems() const { return statItems_; }
@@ -126,6 +128,20 @@ class Axis {
   bool ranDry_ = false;
   uint32_t pathTaken_ = 0, underruns_ = 0, refusedPoints_ = 0;
 };
+
+// Every reply carries it: inline, built where it is read.
+inline Status Axis::status() const {
+  Status s;
+  s.stat = static_cast<uint8_t>((done_ ? stat::kMoveDone : 0) | (disabled_ ? stat::kDisabled : 0) |
+                                (tripped_ ? stat::kPosErrTrip : 0) | (switch_ ? stat::kHomeSwitch : 0) |
+                                (watchdogStopped_ ? stat::kWatchdog : 0) | (homeMode_ ? stat::kHomeArmed : 0));
+  s.aux = static_cast<uint8_t>((servoOn_ ? aux::kServoOn : 0) | (captured_ ? aux::kHomeCaptured : 0) |
+                               (motion_ == Motion::Path ? aux::kPathMode : 0));
+  s.pos = toCounts(actual_);
+  s.perror = commanded_ == actual_ ? 0 : Saturate16(RoundQ16(commanded_) - RoundQ16(actual_));
+  s.npoints = static_cast<uint8_t>(path_.count());
+  return s;
+}
 
 }  // namespace ctl
 

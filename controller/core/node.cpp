@@ -30,9 +30,10 @@ bool Node::resting() const {
   return true;
 }
 
-void Node::tick() {
+void Node::tick(uint8_t axes) {
   const bool enabled = plant_->enabled();
   for (int i = 0; i < config_.axes; ++i) {
+    if (!(axes & (1u << i))) continue;
     const bool watchdogDue = config_.watchdogTicks != 0 && ticks_ - heardAt_[i] >= config_.watchdogTicks;
     axes_[i].tick(*plant_, i, enabled, watchdogDue);
   }

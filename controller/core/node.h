@@ -48,7 +48,11 @@ class Node {
   int pendingBytes() const { return txSize_ - txSent_; }
 
   // One servo tick of every axis.
-  void tick();
+  void tick() { tick(kEveryAxis); }
+  // One servo tick of the axes whose bit is set in `axes` (bit i: axis i); the others only
+  // let it pass. For a simulation that knows a tick would not change them.
+  void tick(uint8_t axes);
+  static constexpr uint8_t kEveryAxis = (1u << kMaxAxes) - 1;
   uint32_t ticks() const { return ticks_; }  // servo ticks since begin
 
   // Without the line (the in-process simulation): a command for axis i as a frame to its

@@ -2,8 +2,11 @@
 // controllers of "SIM" (in process) and of the device emulator (behind a serial line). The
 // firmware image for the emulated board runs the same node and plant from its servo timer.
 //
-// Ticks in which nothing can change pass at once: while every axis has its servo off, or
-// holds with the plant on its command, run() only counts them.
+// An axis whose servo is off, or that holds with the plant on its command, is at rest: a
+// tick would change nothing of it but the servo loop's drive, which the simulated plant
+// does not use. run() ticks only the axes not at rest, and once all are, only counts the
+// ticks. (The enable input is always on here unless a test switches it off; then every
+// tick runs.)
 #ifndef CONTROLLER_SIM_PLANT_SIM_NODE_H
 #define CONTROLLER_SIM_PLANT_SIM_NODE_H
 
@@ -30,11 +33,13 @@ class SimNode {
   // No tick would change what axis i does or shows.
   bool atRest(int i) const {
     const Axis& a = node_.axis(i);
-    return !a.servoOn() || (a.resting() && a.actualRaw() == a.commandedRaw());
+    return plant_.enableInput() && (!a.servoOn() || (a.resting() && a.actualRaw() == a.commandedRaw()));
   }
   bool atRest() const;
 
  private:
+  uint8_t moving() const;  // the axes not at rest, bit i for axis i
+
   SimPlant plant_;
   Node node_;
 };

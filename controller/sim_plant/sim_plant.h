@@ -35,6 +35,7 @@ class SimPlant final : public Plant {
 
   // Faults and views.
   void setEnabled(bool on) { enabled_ = on; }
+  bool enableInput() const { return enabled_; }
   void setBlocked(int axis, bool blocked) { axes_[axis].blocked = blocked; }  // the axis stalls
   void setSwitchPresent(int axis, bool present);
   // No tick would move the axis: the servo is off, it is blocked, or it has settled.

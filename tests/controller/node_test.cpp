@@ -100,12 +100,14 @@ TEST_F(NodeTest, WhatIsNoRequestForThisNodeGetsNoAnswer) {
       {"a damaged frame", badCrc},
       {"a group request other than a start", Encode(Request(kGroupAddress, 4, {{1, 2}}, 1))},
       {"a group start without a leader", Encode(Request(kGroupAddress, 13, {{1, 0}}, 1))},
+      {"a start of this axis alone without a leader", Encode(Request(5, 13, {{1, 0}}, 1))},
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(Feed(c.bytes).empty()) << c.what;
     EXPECT_EQ(Send(6, Code::NoOp), 0) << c.what << ": the next request is answered";
   }
-  EXPECT_EQ(node_.executed(), 7u);  // the group start and the six no-ops
+  EXPECT_TRUE(Feed(cases[6].bytes).empty()) << "a repeat of the start without a leader";
+  EXPECT_EQ(node_.executed(), 9u);  // the two starts and the seven no-ops
 }
 
 TEST_F(NodeTest, ARepeatedRequestIsAnsweredAgainAndRunsOnce) {

@@ -1,5 +1,5 @@
 // The emulator's loop: bytes from the line into frames, frames through the line's faults
-// to the device node, replies back; the model runs on the wall clock in between.
+// to the controller core's node, replies back; the node runs on the wall clock in between.
 #ifndef TOOLS_VEKBUS_EMU_EMULATOR_H
 #define TOOLS_VEKBUS_EMU_EMULATOR_H
 

@@ -1,5 +1,5 @@
 // The line's retry policy, against a scripted device on a pseudo-terminal: the test's own
-// thread runs the simulated controllers behind the device node and decides, request by
+// thread runs the simulated controllers (the controller core's node) and decides, request by
 // request, whether a request gets through and whether its reply comes back (and when).
 // A request is repeated with the same bytes until its reply comes, and given up only once
 // its controller has been silent for the silence time; discovery asks an empty address
@@ -23,11 +23,10 @@
 #include <thread>
 #include <vector>
 
-#include "vekbus/device_node.h"
+#include "controller/sim_plant/sim_node.h"
 #include "vekbus/frame.h"
 #include "vekbus/serial_line.h"
 #include "vekbus/serial_port.h"
-#include "vekbus/sim_network.h"
 #include "vekbus/vekbus.h"
 
 namespace {
@@ -67,9 +66,10 @@ class ScriptedLine {
     std::filesystem::remove(link);
     if (symlink(name, link.c_str()) != 0) return false;
     link_ = link;
-    SimConfig config;
-    config.clock = vekbus::Clock::Wall;
-    network_.open(config, 115200);
+    ctl::NodeConfig config;  // three axes at 1, 2, 3
+    config.watchdogTicks = 0;
+    const ctl::SimAxisSetup setup[3];
+    machine_.begin(config, setup);
     stop_ = false;
     thread_ = std::thread([this] { Serve(); });
     return true;
@@ -106,7 +106,7 @@ class ScriptedLine {
   }
   long Executed() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return node_.executed();
+    return machine_.node().executed();
   }
 
  private:
@@ -118,15 +118,15 @@ class ScriptedLine {
       if (poll(&p, 1, 5) <= 0) continue;
       const ssize_t got = read(master_, buf, sizeof buf);
       for (ssize_t i = 0; i < got; ++i) {
-        if (parser.push(buf[i])) Take(parser.frame(), parser.crc());
+        if (parser.push(buf[i])) Take(parser.frame());
       }
     }
   }
 
-  void Take(const Frame& f, uint16_t crc) {
+  void Take(const Frame& f) {
     Fate fate;
-    Frame reply;
-    bool answer = false;
+    uint8_t reply[kMaxFrameBytes];
+    int replySize = 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       int n = 0;
@@ -136,20 +136,19 @@ class ScriptedLine {
       s.bytes.assign(bytes, bytes + EncodeFrame(f, bytes));
       seen_.push_back(s);
       if (rule_) fate = rule_(f, n);
-      if (fate.requestArrives) answer = node_.handle(f, crc, reply);
+      if (fate.requestArrives) {  // the node takes the frame as a board hands it over
+        for (const uint8_t b : s.bytes) machine_.node().receive(b);
+        replySize = machine_.node().transmit(reply, kMaxFrameBytes);
+      }
     }
-    if (!answer || !fate.replyArrives) return;
+    if (replySize == 0 || !fate.replyArrives) return;
     if (fate.replyDelayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(fate.replyDelayMs));
-    uint8_t bytes[kMaxFrameBytes];
-    const int size = EncodeFrame(reply, bytes);
-    (void)!write(master_, bytes, static_cast<size_t>(size));
+    (void)!write(master_, reply, static_cast<size_t>(replySize));
   }
 
   int master_ = -1, slave_ = -1;
   std::string link_;
-  SimNetwork network_;
-  const uint8_t wire_[3] = {1, 2, 3};
-  DeviceNode node_{network_, wire_, 3};
+  ctl::SimNode machine_;  // nothing here moves: no ticks are run
   mutable std::mutex mutex_;
   Rule rule_;
   std::vector<SeenRequest> seen_;

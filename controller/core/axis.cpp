@@ -215,7 +215,7 @@ void Axis::driveFault() { servoOff(); }
 void Axis::jump(Plant& plant, int index, int64_t raw) {
   commanded_ = raw;
   hold();
-  plant.output(index, PlantOutput{servoOn_, commanded_, loop_.output()});
+  plant.output(index, PlantOutput{servoOn_, commanded_, loop_.output(), true});
   sense(plant, index);
 }
 
@@ -234,7 +234,7 @@ void Axis::tick(Plant& plant, int index, bool enabled, bool watchdogDue) {
     }
   }
   const int16_t drive = servoOn_ ? loop_.update(RoundQ16(commanded_) - RoundQ16(actual_), gains_) : 0;
-  plant.output(index, PlantOutput{servoOn_, commanded_, drive});
+  plant.output(index, PlantOutput{servoOn_, commanded_, drive, motion_ == Motion::Hold});
   sense(plant, index);
   if (!servoOn_) commanded_ = actual_;  // a free axis: the command follows it
   watchErrorLimit();

@@ -13,6 +13,7 @@ struct PlantOutput {
   bool servoOn = false;   // false: the drive is off and the axis is free
   int64_t commanded = 0;  // commanded position, Q16 counts of the power-on counter
   int16_t drive = 0;      // servo loop output for a PWM drive, -255..255; 0 with the servo off
+  bool holding = true;    // no trajectory runs: the command stands where it is
 };
 
 struct PlantInput {

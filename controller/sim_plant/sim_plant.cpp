@@ -38,12 +38,12 @@ void SimPlant::output(int axis, const PlantOutput& out) {
   a.commanded = out.commanded;
   if (!a.servoOn || a.blocked) return;
   const int64_t lag = a.commanded - a.actual;
-  if (instant_ || Abs(lag) < kHalf) {
+  if (instant_) {
     a.actual = a.commanded;
-  } else {
+  } else if (lag != 0) {
     const int64_t d = Clamp(lag, -kMaxLag, kMaxLag) * kFollow;
     a.actual += d >= 0 ? (d + kHalf) >> kFractionBits : -((kHalf - d) >> kFractionBits);
-    if (Abs(a.commanded - a.actual) < kHalf) a.actual = a.commanded;
+    if (out.holding && Abs(a.commanded - a.actual) < kHalf) a.actual = a.commanded;
   }
   if (a.actual < a.minActual) a.minActual = a.actual;
   if (a.actual > a.maxActual) a.maxActual = a.actual;

@@ -5,7 +5,8 @@
 //   actual += (commanded - actual) * (1 - e^(-1/4))   each servo tick with the servo on
 //
 // The time constant is 4 ticks (about 2 ms): at v counts per tick the following error is
-// about 3.5 v. Within half a count the axis settles onto its command.
+// about 3.5 v, however slow the motion. Once the command stands (no trajectory runs), the
+// axis settles onto it within half a count.
 #ifndef CONTROLLER_SIM_PLANT_SIM_PLANT_H
 #define CONTROLLER_SIM_PLANT_SIM_PLANT_H
 

@@ -214,6 +214,22 @@ TEST_F(NodeTest, EnableInputOffSwitchesEveryServoOffAndSaysSo) {
   EXPECT_EQ(last_.pos, at);
 }
 
+// The simulated axis follows a moving command with its lag, a slow one too, and settles
+// exactly onto the command only once it stands.
+TEST_F(NodeTest, SimulatedAxisLagsEvenASlowMoveAndSettlesOnItsTarget) {
+  ServoOn(5, 0);
+  ASSERT_EQ(Send(5, Code::LoadTraj, {{1, 0x93}, {4, 2000}, {4, 65536 / 2}, {4, 0}, {1, 0}}), 0);
+  Ticks(1000);
+  ASSERT_EQ(Send(5, Code::NoOp), 0);
+  EXPECT_GE(last_.perror, 1);  // about 3.5 ticks of travel behind
+  EXPECT_LE(last_.perror, 2);
+  Ticks(3100);  // 4000 ticks of travel, then the lag dies away
+  ASSERT_EQ(Send(5, Code::NoOp), 0);
+  EXPECT_EQ(last_.pos, 2000);
+  EXPECT_EQ(last_.perror, 0);
+  EXPECT_EQ(node_.axis(0).actualRaw(), node_.axis(0).commandedRaw());
+}
+
 // The simulated plant takes its switch from the line; a board's plant refuses.
 TEST_F(NodeTest, HomeSwitchIsPlacedOnlyInASimulatedPlant) {
   ASSERT_EQ(Send(6, Code::SetHomeSwitch, {{1, sw::kBelow}, {4, 100}}), 0);

@@ -667,10 +667,10 @@ TEST_F(TandoSim, LostMotionOverThePortEndsTheRunAsOnTheSimulatedMachine) {
     const char* result;
     const char* message;  // or null
     int underruns;
-  } cases[] = {
+  } cases[] = {  // each stall time well between two ticks (333 ms apart), whatever the line's speed
       {"lost starts", "G00 X1 Y1 Z0.2\nG01 Z-0.1 F20\nG01 X1.5 F30\n", "", {"--lose-starts", "2"},
        "completed", nullptr, 0},
-      {"stalled rapid", "G00 X8 Y6 Z0.2\nG01 Z-0.1 F20\n", "--stall 1,2.5", {}, "motion",
+      {"stalled rapid", "G00 X8 Y6 Z0.2\nG01 Z-0.1 F20\n", "--stall 0.9,2.5", {}, "motion",
        "Watchdog stop on X, Y (the controller heard no command in time): motion stopped", 0},
       {"stalled path", "G00 X1 Y1 Z0\nG01 X5 F60\n", "--stall 2.5,1.5", {}, "motion",
        "Path points ran out on X, Y, Z before the end of the path: motion stopped", 3},

@@ -21,7 +21,6 @@
 #include <cstring>
 
 #include "config/counts.h"
-#include "corvane/corvane.h"
 #include "gcode/interpreter.h"
 
 namespace {

@@ -8,7 +8,10 @@
 #include "vekbus/vekbus.h"
 
 // The targets run the readers and the loader alone; their messages go nowhere.
-extern "C" void SimpleMsgBox(const char*) {}
+namespace {
+void Discard(const char*, int, void*) {}
+const bool kQuiet = (VekSetMessageHandler(Discard, nullptr), true);
+}  // namespace
 
 const char* WriteScratchFile(const uint8_t* data, size_t size) {
   static char path[64];

@@ -18,19 +18,20 @@ mkdir -p "$out/corpus/$target" "$out/crashes/$target"
 flags=(-std=c++20 -O1 -g -fconstexpr-steps=20000000 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined -I"$root")
 seeds=("$root/fuzz/corpus/$target")
 vekbus=("$root"/vekbus/*.cpp)
-core=("$root"/controller/core/*.cpp "$root"/controller/sim_plant/sim_plant.cpp)
+core=("$root"/controller/core/*.cpp "$root"/controller/sim_plant/*.cpp)
 case $target in
   frame_hunter) sources=("$root/vekbus/frame.cpp" "$root/controller/core/frame.cpp") ;;
   host_replies) sources=("$root/vekbus/frame.cpp" "$root/vekbus/wire.cpp") ;;
   controller_node) sources=("${core[@]}" "$root/vekbus/frame.cpp") ;;
   *)
-    sources=("$root"/config/*.cpp "$root/gcode/block_parser.cpp" "$root/gcode/dialect.cpp"
-             "$root/gcode/program_buffer.cpp" "$root/gcode/program_warnings.cpp"
-             "$root/gcode/warning_prefilter.cpp" "$root/fuzz/fuzz_support.cpp")
+    # Every source of the readers' layers, so that a file added to them never leaves a
+    # target unlinked (nothing in CI builds these targets).
+    sources=("$root"/config/*.cpp "$root"/gcode/*.cpp "$root"/corvane/*.cpp "${vekbus[@]}"
+             "${core[@]}" "$root/fuzz/fuzz_support.cpp")
     ;;
 esac
 if [ ! -d "$root/fuzz/corpus/$target" ]; then  # the line's targets: seeds made by its encoder
-  clang++-14 -std=c++20 -O1 -I"$root" "$root/fuzz/frame_seeds.cpp" "${vekbus[@]}" -o "$out/frame_seeds"
+  clang++-14 -std=c++20 -O1 -I"$root" "$root/fuzz/frame_seeds.cpp" "${vekbus[@]}" "${core[@]}" -o "$out/frame_seeds"
   "$out/frame_seeds" "$out/seeds"
   seeds=("$out/seeds/$target")
 fi

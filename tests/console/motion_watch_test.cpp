@@ -194,7 +194,7 @@ TEST_F(MotionWatchTest, MoveThatEndedAwayFromItsTargetStopsTheRun) {
     const std::string name = c.name;
     if (name == "ServoLoadTraj" && c.addr == 1) vekbus::SimSetSilent(2, true);
     if (name == "ServoLoadTraj" && c.addr == 3) vekbus::SimSetSilent(2, false);
-    trace.push_back({name, c.addr, {}, 0, 0});
+    trace.push_back({name, c.addr, {}, 0, 0, 0});
   });
   console->StartButtonClick();
   ASSERT_TRUE(TickUntil([&] { return !messages.empty(); }, 50));

@@ -17,6 +17,11 @@ constexpr double kLimitTolerance = 1e-4;
 constexpr int kPiecesBack = 2000;     // a contour planned ahead of the tool, at most
 constexpr double kOnPathUnits = 0.02; // the tool trails its path by its following error
 
+// "1 warning", "3 warnings".
+QString Counted(long long n, const char* thing) {
+  return QString("%1 %2%3").arg(n).arg(thing).arg(n == 1 ? "" : "s");
+}
+
 double DistanceToSegment(const Point3& p, const Point3& a, const Point3& b) {
   double ab[3], ap[3], along = 0, length = 0;
   for (int i = 0; i < 3; ++i) {
@@ -172,12 +177,10 @@ void PreviewWindow::SetReport(std::shared_ptr<const CheckReport> report) {
     for (const PreviewNote& note : report_->notes) {
       (note.warning ? warnings : note.follows > 0 ? following : refused)++;
     }
-    QString text = QString("%1: %2 blocks, %3 refused or stopping lines")
-                       .arg(fileName_)
-                       .arg(report_->blocks)
-                       .arg(refused);
+    QString text = QString("%1: %2, %3").arg(fileName_, Counted(report_->blocks, "block"),
+                                              Counted(refused, "refused or stopping line"));
     if (following > 0) text += QString(" (and %1 refused because of them)").arg(following);
-    text += QString(", %1 warnings").arg(warnings);
+    text += ", " + Counted(warnings, "warning");
     const QString units = report_->UnitsText();
     if (!units.isEmpty()) text += "; " + units;
     status_->setText(text);
@@ -193,7 +196,11 @@ void PreviewWindow::SetRun(const RunSummary& run) {
     return;
   }
   QString text = "Machine time: " + FormatMachineTime(run.timeSeconds);
-  if (run.result != "completed") {
+  if (run.result == "timeout") {
+    // The estimate gives up after its limit of machine time; the program runs on.
+    text = "Machine time: more than " + FormatMachineTime(run.timeSeconds) +
+           QString(" (the estimate stopped at line %1)").arg(run.line);
+  } else if (run.result != "completed") {
     text += QString(" until the run stops at line %1").arg(run.line);
     if (!run.stopText.isEmpty()) text += ": " + run.stopText;
   }

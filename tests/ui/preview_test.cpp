@@ -186,6 +186,7 @@ class PreviewTest : public QObject {
   void previewComesBackWithF2AndTheListingsMenu();
   void movingWarningsOpenABox();
   void checkThatNeverBeganSaysWhy();
+  void runTimedOutSaysTheEstimateStopped();
   void windowAnswersWhileALargeProgramIsChecked();
   void programOnTheCommandLineOpensAfterStartUp();
   void drillingLineShowsTheMoveUnderTheTool();
@@ -391,6 +392,19 @@ void PreviewTest::checkThatNeverBeganSaysWhy() {
   const RunSummary run = ParseRunReport(json);
   QVERIFY(!run.ok);
   QCOMPARE(run.error, QString("Could not find TANDO.INI"));
+}
+
+// A run in time that reached tando-sim's limit of machine time is an estimate cut short,
+// not a stop of the program: the preview says the program takes longer.
+void PreviewTest::runTimedOutSaysTheEstimateStopped() {
+  PreviewWindow preview;
+  preview.SetRun(ParseRunReport(R"({"result":"timeout","line":3595118,"time_s":86400.2,"messages":[]})"));
+  QCOMPARE(preview.machineTime()->text(),
+           QString("Machine time: more than 24:00:00.2 (the estimate stopped at line 3595118)"));
+  preview.SetRun(ParseRunReport(
+      R"({"result":"limit","line":7,"time_s":12.5,"messages":[{"text":"Programmed move exceeds the range of motion"}]})"));
+  QCOMPARE(preview.machineTime()->text(),
+           QString("Machine time: 0:00:12.5 until the run stops at line 7: Programmed move exceeds the range of motion"));
 }
 
 // CPU time of the calling thread, milliseconds.

@@ -85,15 +85,17 @@ std::string FormatSummary(const RunReport& report) {
   if (!report.check) Append(out, "underruns: %ld\n", report.underruns);
   if (!report.messages.empty()) out += "messages:\n";
   for (const ReportMessage& m : report.messages) {
+    const size_t lineStart = out.size();
     if (report.check) {
       Append(out, "  line %d: ", m.line);
     } else {
       Append(out, "  %10.3f s  line %d: ", m.timeSeconds, m.line);
     }
-    // The requests of one block come in one message, one a line: indented under the first.
+    // The requests of one block come in one message, one a line: each under the first.
+    const std::string indent(out.size() - lineStart, ' ');
     for (char c : m.text) {
       out += c;
-      if (c == '\n') out += "      ";
+      if (c == '\n') out += indent;
     }
     if (m.follows > 0) Append(out, " (follows line %d)", m.follows);
     out += '\n';

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/firmware/controller_fixture.h"
+#include "tests/firmware/line_relay.h"
 
 namespace firmware_test {
 namespace {
@@ -21,6 +22,23 @@ TEST_F(Firmware, SquareWithHomingRunsAsOnTheSimulatedMachine) {
 TEST_F(Firmware, ContouredArcsRunAsOnTheSimulatedMachine) {
   ASSERT_NO_FATAL_FAILURE(Boot());
   ExpectSameRun(Run("--no-home --contouring", "contour.nc", true), Run("--no-home --contouring", "contour.nc", false));
+}
+
+// Through a relay that loses 2 % of the frames each way and alters a byte of another 2 %:
+// the line's repeats and the confirmed path starts leave the run as on a clean line,
+// homing included.
+TEST_F(Firmware, ALossyLineChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(Boot());
+  ASSERT_NO_FATAL_FAILURE(PlaceSwitches());
+  LineRelay relay;
+  ASSERT_TRUE(relay.Start(qemu_.fd(), Path("relay.line"), {0.02, 0.02}, 1));
+  const Outcome port = RunOn(relay.link(), "--contouring", "contour.nc");
+  relay.Stop();
+  ExpectSameRun(port, Run("--contouring", "contour.nc", false));
+  for (const LineRelay::Counts& way : {relay.toDevice(), relay.toConsole()}) {
+    EXPECT_GT(way.dropped, 0);
+    EXPECT_GT(way.corrupted, 0);
+  }
 }
 
 // X counts down in the machine's plus direction: its switch lies below -1000 counts.

@@ -197,10 +197,14 @@ class Firmware : public testing::Test {
 
   // tando-sim in the fixture folder, on "SIM" or (port set) on the controller.
   Outcome Run(const std::string& options, const std::string& program, bool port) {
+    return RunOn(port ? qemu_.pty() : "", options, program);
+  }
+  // The same on the line at `line` ("" for "SIM").
+  Outcome RunOn(const std::string& line, const std::string& options, const std::string& program) {
     const std::string out = Path("out.json"), err = Path("err.txt");
     const std::string command = "cd " + dir_.path().toStdString() + " && nice -n " + std::to_string(kRaisedPriority) +
                                 " " + TANDO_SIM_PATH + " --json " + options +
-                                (port ? " --port " + qemu_.pty() : "") + " " + program + " >" + out + " 2>" + err;
+                                (line.empty() ? "" : " --port " + line) + " " + program + " >" + out + " 2>" + err;
     Outcome o;
     const int status = std::system(command.c_str());
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

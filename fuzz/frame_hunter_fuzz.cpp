@@ -1,5 +1,5 @@
-// The receiver's frame hunt on any bytes, in both its homes: the host's serial port
-// (vekbus) and the controller core (the firmware). For each:
+// The receiver's frame hunt on any bytes: the controller core's, which the host's serial
+// port (vekbus) shares with the firmware:
 //  - every frame it hands out is the very bytes just received, ending at the byte that
 //    completed it, with its CRC;
 //  - the count of skipped bytes never runs backwards nor beyond what was pushed;
@@ -13,14 +13,13 @@
 
 #include "controller/core/frame.h"
 #include "fuzz/frame_records.h"
-#include "vekbus/frame.h"
+
+using namespace ctl;
 
 namespace {
 
 // A valid frame of 0 to 48 payload bytes, either way, from one byte.
-template <typename Frame>
 Frame TrailingFrame(uint8_t shape) {
-  constexpr int kMaxPayload = vekbus::kMaxPayload;
   Frame f;
   f.addr = static_cast<uint8_t>(1 + shape % 255);
   f.reply = shape & 1;
@@ -31,13 +30,11 @@ Frame TrailingFrame(uint8_t shape) {
   return f;
 }
 
-template <typename FrameParser, typename Frame>
 void Hunt(const uint8_t* data, size_t size) {
-  constexpr int kMaxPayload = vekbus::kMaxPayload, kMaxFrameBytes = vekbus::kMaxFrameBytes;
   std::vector<uint8_t> stream = fuzz::LineBytes(data + 1, size - 1);
   const size_t tailStart = stream.size();
   uint8_t tail[kMaxFrameBytes];
-  const int tailSize = EncodeFrame(TrailingFrame<Frame>(data[0]), tail);
+  const int tailSize = EncodeFrame(TrailingFrame(data[0]), tail);
   stream.insert(stream.end(), tail, tail + tailSize);
 
   FrameParser parser;
@@ -65,7 +62,6 @@ void Hunt(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  Hunt<vekbus::FrameParser, vekbus::Frame>(data, size);
-  Hunt<ctl::FrameParser, ctl::Frame>(data, size);
+  Hunt(data, size);
   return 0;
 }

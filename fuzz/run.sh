@@ -20,9 +20,9 @@ seeds=("$root/fuzz/corpus/$target")
 vekbus=("$root"/vekbus/*.cpp)
 core=("$root"/controller/core/*.cpp "$root"/controller/sim_plant/*.cpp)
 case $target in
-  frame_hunter) sources=("$root/vekbus/frame.cpp" "$root/controller/core/frame.cpp") ;;
-  host_replies) sources=("$root/vekbus/frame.cpp" "$root/vekbus/wire.cpp") ;;
-  controller_node) sources=("${core[@]}" "$root/vekbus/frame.cpp") ;;
+  frame_hunter) sources=("$root/controller/core/frame.cpp") ;;
+  host_replies) sources=("$root/controller/core/frame.cpp" "$root/vekbus/wire.cpp") ;;
+  controller_node) sources=("${core[@]}") ;;
   *)
     # Every source of the readers' layers, so that a file added to them never leaves a
     # target unlinked (nothing in CI builds these targets).

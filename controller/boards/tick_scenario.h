@@ -29,6 +29,7 @@ template <typename Counter, typename Record = NoRecord>
 TickCost RunTickScenario(ctl::Node& node, ctl::SimPlant& plant, uint32_t ticks, Counter count,
                          Record record = Record{}) {
   ctl::SimAxisSetup axes[3];
+  for (ctl::SimAxisSetup& a : axes) a.takesDrive = true;  // the servo loop runs, as for DC motors
   plant.begin(axes, 3, false);
   ctl::NodeConfig config;
   config.axes = 3;

@@ -35,6 +35,7 @@ void Axis::begin(Plant& plant, int index, bool instantMoves, bool enabled) {
   new (this) Axis();  // afresh, built in place: no copy of the path buffer on the stack
   instant_ = instantMoves;
   disabled_ = !enabled;
+  loopRuns_ = plant.takesDrive(index);
   const PlantInput in = plant.input(index);
   actual_ = commanded_ = in.actual;
   switch_ = lastSwitch_ = in.homeSwitch;
@@ -233,7 +234,7 @@ void Axis::tick(Plant& plant, int index, bool enabled, bool watchdogDue) {
       case Motion::Hold: break;
     }
   }
-  const int16_t drive = servoOn_ ? loop_.update(RoundQ16(commanded_) - RoundQ16(actual_), gains_) : 0;
+  const int16_t drive = servoOn_ && loopRuns_ ? loop_.update(RoundQ16(commanded_) - RoundQ16(actual_), gains_) : 0;
   plant.output(index, PlantOutput{servoOn_, commanded_, drive, motion_ == Motion::Hold});
   sense(plant, index);
   if (!servoOn_) commanded_ = actual_;  // a free axis: the command follows it

@@ -100,6 +100,7 @@ class Axis {
   uint8_t loadedPwm_ = 0;
   int64_t brakeLimit_ = 0;  // distances beyond this need no braking at loadedAcc_ (Q16)
   bool instant_ = false;    // simulation: motion reaches its end the moment it starts
+  bool loopRuns_ = true;    // the plant's drive takes the servo loop's output
 
   // Drive.
   bool servoOn_ = false;

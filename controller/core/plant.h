@@ -30,6 +30,13 @@ class Plant {
   // The enable (e-stop) input, read once per tick: false stops every axis and switches the
   // servos off.
   virtual bool enabled() { return true; }
+  // Whether the axis's drive takes the servo loop's output (PWM with an encoder), asked once
+  // at begin. For an axis that follows the commanded position itself (step/dir, the
+  // simulated lag) the loop does not run and its output stays 0.
+  virtual bool takesDrive(int axis) const {
+    (void)axis;
+    return true;
+  }
   // The simulation-only command that places an axis's home switch (flags sw::kBelow,
   // sw::kAbsent; place in counts of the power-on counter). A real machine's switches are
   // where they are: false, and the command is refused.

@@ -27,6 +27,7 @@ void SimPlant::begin(const SimAxisSetup* setup, int count, bool instant) {
     a.minActual = a.maxActual = a.actual;
     a.switchCounts = s.switchCounts;
     a.switchBelow = s.switchBelow;
+    a.takesDrive = s.takesDrive;
     a.frozenSwitch = switchInput(a);
     a.switchPresent = s.switchPresent;
   }

@@ -22,6 +22,8 @@ struct SimAxisSetup {
   int32_t switchCounts = 2000;     // the switch is on beyond this place:
   bool switchBelow = false;        // above it, or below it when set
   bool switchPresent = true;       // false: the input never changes
+  bool takesDrive = false;         // the servo loop runs as for a PWM axis (its output is not
+                                   // modelled: the lag follows the command)
 };
 
 class SimPlant final : public Plant {
@@ -33,6 +35,7 @@ class SimPlant final : public Plant {
   PlantInput input(int axis) override { return PlantInput{axes_[axis].actual, switchInput(axes_[axis])}; }
   bool enabled() override { return enabled_; }
   bool setHomeSwitch(int axis, uint8_t flags, int32_t place) override;
+  bool takesDrive(int axis) const override { return axes_[axis].takesDrive; }
 
   // Faults and views.
   void setEnabled(bool on) { enabled_ = on; }
@@ -50,7 +53,7 @@ class SimPlant final : public Plant {
     int64_t actual = 0, commanded = 0;  // Q16 counts
     bool servoOn = false, blocked = false;
     int32_t switchCounts = 0;
-    bool switchBelow = false, switchPresent = true, frozenSwitch = false;
+    bool switchBelow = false, switchPresent = true, frozenSwitch = false, takesDrive = false;
     int64_t minActual = 0, maxActual = 0;
   };
   static bool switchInput(const Axis& a);

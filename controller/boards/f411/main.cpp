@@ -43,6 +43,7 @@ class BoardPlant final : public ctl::Plant {
     return ctl::PlantInput{static_cast<int64_t>(counts) * 65536, !pins::kAxes[axis].home.read()};
   }
   bool enabled() override { return !pins::kEnableInput.read(); }
+  bool takesDrive(int axis) const override { return settings::kDrive[axis] == Drive::DcEncoder; }
 };
 
 BoardPlant g_plant;

@@ -72,6 +72,8 @@ enum {
   // Status byte (VekGetStat).
   VEK_STAT_MOVE_DONE = 0x01,    // position mode: target reached; velocity mode: commanded
                                 // velocity reached; clear while path points are executing
+  VEK_STAT_DISABLED = 0x08,     // the enable (emergency-stop) input is open: every servo is
+                                // off and none can be switched on until it closes
   VEK_STAT_POS_ERR_TRIP = 0x10, // latched: the servo switched itself off when the position
                                 // error passed the error limit; ServoClearBits or stop bit
                                 // 0x20 clears it
@@ -81,7 +83,7 @@ enum {
                                 // or a new motion clears it
   VEK_STAT_HOME_ARMED = 0x80,   // a home search is armed; clears once home is captured and
                                 // the axis has come to rest
-  // 0x02, 0x04, 0x08: reserved, always 0.
+  // 0x02, 0x04: reserved, always 0.
 
   // Auxiliary status byte (ServoGetAux).
   VEK_AUX_SERVO_ON = 0x04,      // the position loop drives the motor

@@ -4,8 +4,9 @@
 // motionState; each tick notices where the motion has got to and carries on:
 //
 //   tick ─┬─ 1 keep the motion-control set enabled (idle) or disabled (a servo off)
-//         ├─ 2 stream path points (state 1) or refresh every status with a no-op (also
-//         │     while a held path stands still: a lost line shows, the watchdogs stay fed)
+//         ├─ 2 stream path points (state 1: the planner's exchanges, a held path's polls
+//         │     at rest included, keep every status fresh and the watchdogs fed) or
+//         │     refresh every status with a no-op
 //         │     ├─ a failed exchange: CommErrorStop, and the tick ends here
 //         │     └─ a path axis out of path mode before the end: run stopped, message
 //         ├─ a watchdog stop on any axis: run stopped, message (motion_watch.cpp)
@@ -78,7 +79,6 @@ void Console::KeepControlSet() {
 
 bool Console::FeedPathOrRefresh() {
   RunState& run = session_.run;
-  const MachineConfig& config = session_.config;
   if (run.motionState != kPathStreaming) return RefreshAll();
   int r = AddPathPoints();
   if (r == -2) {
@@ -89,13 +89,14 @@ bool Console::FeedPathOrRefresh() {
     StopShortPath();
     return true;
   }
+  // The path's last point is out. The call that sent it heard every path axis, so their
+  // status is this tick's without a further poll (the tick keeps to its share of the line).
   if (r == -1) {
     run.motionState = kPathSent;
-    for (int axis = 0; axis < kAxes; ++axis) VekNoOp(AxisOf(config, axis).addr);
     return true;
   }
-  // A held path at rest streams nothing: the no-ops keep the line and the watchdogs watched.
-  return run.feedHoldState == 0 || RefreshAll();
+  // Every call, a held path's at rest included, hears every path axis: no poll of our own.
+  return true;
 }
 
 // A no-op to every axis; a failure stops the console (and the tick).

@@ -1,6 +1,6 @@
 // Path streaming: prepares the path controllers for a new path and keeps their path
-// buffers topped up with generated points, starting path mode (confirmed on every path
-// axis) when X is not running one.
+// buffers topped up with generated points within a share of the supervisor's tick on the
+// line, starting path mode (confirmed on every path axis) when X is not running one.
 #ifndef CORVANE_PATH_STREAM_H
 #define CORVANE_PATH_STREAM_H
 
@@ -9,7 +9,6 @@
 
 namespace corvane {
 
-constexpr int kMaxBatchPoints = 7;       // points per ServoAddPathpoints call
 constexpr int kMaxQueuedPoints = 87;     // never top X's buffer up beyond this
 constexpr uint8_t kStopKeepBit = 0x01;   // stop-control bit kept when releasing a stop
 
@@ -21,9 +20,10 @@ constexpr int kStreamCommFail = -2;  // a controller did not answer, or no start
 // axes' last replies tell which and why.
 constexpr int kStreamStopped = -3;
 
-// Resets the generator, releases each path axis's stop and empties its path buffer.
+// Resets the generator and releases each path axis's stop; the path buffers are emptied
+// (ServoInitPath) by the first AddPathPoints call, within its tick's share of the line.
 // Returns the total path length, or 0.0 when a controller refused the stop command
-// (later axes untouched, no buffer emptied).
+// (later axes untouched).
 float InitPath(Planner* planner);
 
 // One supervisor tick of streaming: current segment index, kStreamDone, kStreamCommFail

@@ -2,14 +2,19 @@
 // baud would be (10 bits a byte, one way at a time, each reply 2 ms after its request):
 //  - how long discovery takes with three controllers;
 //  - exchanges per second (no-ops, and full path batches of 7 points);
-//  - the bus time of the console's supervisor ticks while a path streams, at 30, 60 and 120
-//    points per second: the first tick of the path, the mean and the worst, each as a share
-//    of the tick interval (the rest of the tick is the user interface's), and the path
-//    buffers that ran dry before the path's end.
-//   bench_serial [--bufsize N] [--turnaround-ms T] [--unpaced]
+//  - the bus time of every supervisor tick, at 30, 60 and 120 points per second, while the
+//    console runs a 4 in line on X from its manual line and the arcs program (rapids,
+//    contoured lines and arcs, a helix): for the ticks that stream a path, the first tick
+//    of a path (the worst of the paths), the mean and the worst, as a share of the tick
+//    interval (the rest of the tick is the user interface's); then the worst tick of any
+//    kind (idle, a rapid, a path's start, its streaming, its end), and the path buffers
+//    that ran dry before a path's end.
+//   bench_serial [--bufsize N] [--turnaround-ms T] [--unpaced] [--load N]
+// --load N keeps N threads busy on other cores while it measures.
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,10 +39,13 @@ double Since(Clock::time_point t) { return std::chrono::duration<double>(Clock::
 class QuietView : public ConsoleView {
  public:
   Answer AskYesNoCancel(const char*) override { return Answer::No; }
+  std::optional<std::string> ChooseProgramFile() override { return program; }
+  std::string program;
 };
 
 struct BenchOptions {
   int bufsize = 30;
+  int load = 0;
   std::vector<std::string> emu{"--baud", "115200"};
 };
 
@@ -77,18 +85,58 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
-// Bus time of each supervisor tick while a path streams (motionState 1), in seconds.
+// Each supervisor tick's bus time, in seconds, by what the tick did.
 struct TickTimes {
   double interval = 0;
-  std::vector<double> streaming;
+  std::vector<double> streaming;  // ticks that began streaming a path (motionState 1)
+  std::vector<double> first;      // the first of those in each path
+  double worst = 0;               // any tick
+  const char* worstKind = "";
+  void Add(int before, int after, double took) {
+    const char* kind = before == 1 ? "path" : before == 2 ? "path end" : before == 3 ? "rapid"
+                     : after == 1 ? "path start" : after == 3 ? "rapid start" : "idle";
+    if (before == 1) {
+      if (streaming.empty() || lastBefore != 1) first.push_back(took);
+      streaming.push_back(took);
+    }
+    lastBefore = before;
+    if (took > worst) {
+      worst = took;
+      worstKind = kind;
+    }
+  }
+  int lastBefore = 0;
 };
 
-// Runs a 4 in line at 1 in/s through the console's manual line, ticking as PathTimer would.
-bool StreamOneLine(const std::string& dir, const std::string& link, int pfreq, int bufsize, TickTimes& t) {
+enum class Run { kLine, kArcs };
+
+// Ticks as PathTimer would (periodically) until the run is over; false on a timeout.
+bool TickUntilDone(Console& console, TickTimes& t, bool programRun) {
+  auto next = Clock::now();
+  bool moved = false;
+  for (int tick = 0; tick < 3000; ++tick) {
+    const RunState& run = console.session().run;
+    const int before = run.motionState;
+    const auto start = Clock::now();
+    console.PathTimerTimer();
+    t.Add(before, run.motionState, Since(start));
+    moved = moved || run.motionState != 0;
+    if (moved && run.motionState == 0 && (!programRun || run.programRunning == 0)) return true;
+    if (!console.controls().PathTimer.enabled) return false;
+    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t.interval));
+    std::this_thread::sleep_until(next);
+  }
+  return false;
+}
+
+// The console on the emulated line at the rate: a 4 in line at 1 in/s from the manual
+// line, or the arcs program through Open and Start.
+bool RunOnLine(const std::string& dir, const std::string& link, int pfreq, int bufsize, Run what, TickTimes& t) {
   std::ofstream(dir + "/tando.ini") << ReadAll(TANDO_MACHINE_DIR "/tando.ini") << "\npfreq: " << pfreq
                                     << "\nbufsize: " << bufsize << "\ncomport: " << link << "\n";
   std::ofstream(dir + "/tando.tll") << ReadAll(TANDO_MACHINE_DIR "/tando.tll");
   QuietView view;
+  view.program = BENCH_SERIAL_DIR "/arcs.nc";
   Console console(&view, dir);
   console.OKButtonClick();
   console.StartupTimerTimer();
@@ -99,47 +147,40 @@ bool StreamOneLine(const std::string& dir, const std::string& link, int pfreq, i
   console.AllOnButtonClick();
   console.PathTimerTimer();  // the supervisor enables the controls
   t.interval = console.controls().PathTimer.intervalMs / 1000.0;
-  console.SetImmediateEditText("G01 X4 F60");
-  console.ExecuteButtonClick();
-  bool streamed = false;
-  auto next = Clock::now();
-  for (int tick = 0; tick < 1000; ++tick) {
-    const int state = console.session().run.motionState;
-    const auto start = Clock::now();
-    console.PathTimerTimer();
-    const double took = Since(start);
-    if (state == 1) {
-      t.streaming.push_back(took);
-      streamed = true;
-    } else if (streamed && state == 0) {
-      break;
-    }
-    next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(t.interval));
-    std::this_thread::sleep_until(next);
+  if (what == Run::kLine) {
+    console.SetImmediateEditText("G01 X4 F60");
+    console.ExecuteButtonClick();
+  } else {
+    console.OpenButtonClick();
+    console.StartButtonClick();
   }
+  const bool done = TickUntilDone(console, t, what == Run::kArcs);
   console.FormClose();
-  return !t.streaming.empty();
+  return done && !t.streaming.empty();
 }
 
-void SupervisorTicks(const std::string& dir, int pfreq, const BenchOptions& o) {
+void SupervisorTicks(const std::string& dir, int pfreq, Run what, const BenchOptions& o) {
   EmuProcess emu;
   if (!emu.Start(dir, o.emu)) {
     std::printf("%3d points/s: vekbus-emu did not start\n", pfreq);
     return;
   }
   TickTimes t;
-  const bool ok = StreamOneLine(dir, emu.link(), pfreq, o.bufsize, t);
+  const bool ok = RunOnLine(dir, emu.link(), pfreq, o.bufsize, what, t);
   emu.Stop();
-  if (!ok) return;
+  if (!ok) {
+    std::printf("%3d points/s: the run did not end\n", pfreq);
+    return;
+  }
   const std::vector<double>& b = t.streaming;
   double sum = 0;
   for (double x : b) sum += x;
   const double mean = sum / b.size(), worst = *std::max_element(b.begin(), b.end());
+  const double first = *std::max_element(t.first.begin(), t.first.end());
   auto share = [&t](double x) { return 100 * x / t.interval; };
-  std::printf("%3d points/s, bufsize %d: tick %3.0f ms; bus time first %5.1f ms (%3.0f%%), mean %5.1f ms (%3.0f%%), "
-              "worst %5.1f ms (%3.0f%%); %zu ticks; underruns %ld\n",
-              pfreq, o.bufsize, t.interval * 1000, b[0] * 1000, share(b[0]), mean * 1000, share(mean), worst * 1000,
-              share(worst), b.size(), emu.Count("underruns"));
+  std::printf("%5d  %4.0f  %6.1f %3.0f%%  %6.1f %3.0f%%  %6.1f  %3.0f%%  |  %6.1f %3.0f%% %-11s %5zu %5ld\n", pfreq,
+              t.interval * 1000, first * 1000, share(first), mean * 1000, share(mean), worst * 1000, share(worst),
+              t.worst * 1000, share(t.worst), t.worstKind, t.first.size(), emu.Count("underruns"));
 }
 
 bool ParseOptions(int argc, char** argv, BenchOptions& o) {
@@ -149,15 +190,38 @@ bool ParseOptions(int argc, char** argv, BenchOptions& o) {
       o.emu.clear();
     } else if (arg == "--bufsize" && i + 1 < argc) {
       o.bufsize = std::atoi(argv[++i]);
+    } else if (arg == "--load" && i + 1 < argc) {
+      o.load = std::atoi(argv[++i]);
     } else if (arg == "--turnaround-ms" && i + 1 < argc) {
       o.emu.insert(o.emu.end(), {"--turnaround-ms", argv[++i]});
     } else {
-      std::fprintf(stderr, "usage: bench_serial [--bufsize N] [--turnaround-ms T] [--unpaced]\n");
+      std::fprintf(stderr, "usage: bench_serial [--bufsize N] [--turnaround-ms T] [--unpaced] [--load N]\n");
       return false;
     }
   }
   return true;
 }
+
+// Threads that keep other cores busy while the bench measures.
+class BusyLoops {
+ public:
+  explicit BusyLoops(int n) {
+    for (int i = 0; i < n; ++i) {
+      threads_.emplace_back([this] {
+        volatile unsigned long spin = 0;
+        while (!stop_.load(std::memory_order_relaxed)) spin = spin + 1;
+      });
+    }
+  }
+  ~BusyLoops() {
+    stop_ = true;
+    for (std::thread& t : threads_) t.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
 
 }  // namespace
 
@@ -166,9 +230,12 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, options)) return 2;
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   ErrorPrinting(0);
+  VekSetMessageHandler([](const char*, int, void*) {}, nullptr);  // the power notice
   char pattern[] = "/tmp/bench-serial-XXXXXX";
   if (!mkdtemp(pattern)) return 1;
   const std::string dir = pattern;
+  BusyLoops busy(options.load);
+  if (options.load > 0) std::printf("%d busy threads on other cores\n", options.load);
   {
     EmuProcess emu;
     if (!emu.Start(dir, options.emu)) {
@@ -177,7 +244,12 @@ int main(int argc, char** argv) {
     }
     Exchanges(emu.link());
   }
-  for (int pfreq : {30, 60, 120}) SupervisorTicks(dir, pfreq, options);
+  for (Run what : {Run::kLine, Run::kArcs}) {
+    std::printf("\n%s, bufsize %d: bus time of the supervisor's ticks, ms and share of the tick\n",
+                what == Run::kLine ? "4 in line on X (manual line)" : "arcs.nc (program)", options.bufsize);
+    std::printf(" rate  tick   first tick      mean       worst streaming |  worst of every tick    paths  dry\n");
+    for (int pfreq : {30, 60, 120}) SupervisorTicks(dir, pfreq, what, options);
+  }
   std::filesystem::remove_all(dir);
   return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "corvane/corvane.h"
 #include "tests/corvane/sim_machine.h"
+#include "tests/corvane/wire_time.h"
 
 namespace {
 
@@ -80,21 +81,32 @@ TEST_F(StreamTest, BadScaleKeepsFormerScalesButNewAddresses) {
   EXPECT_TRUE(messages.empty());
   LinePath({0.0625f});  // one acceleration step long: reached on the first tick
   EXPECT_EQ(AddPathPoints(), -1);
-  EXPECT_EQ(TakeTrace(), (Trace{"ServoAddPathpoints 1 [64 64] 60", "ServoAddPathpoints 2 [0 0] 60",
-                                "ServoStartPathMode 255 0", "VekNoOp 1", "VekNoOp 2"}));
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoInitPath 1", "ServoInitPath 2", "ServoAddPathpoints 1 [64 64] 60",
+                                "ServoAddPathpoints 2 [0 0] 60", "ServoStartPathMode 255 0", "VekNoOp 1",
+                                "VekNoOp 2"}));
 }
 
-TEST_F(StreamTest, InitPathReleasesStopsAndEmptiesBuffers) {
+// InitPath releases the stops; the buffers are emptied by the first AddPathPoints call,
+// within its tick's share of the line, before its first batch.
+TEST_F(StreamTest, InitPathReleasesStopsAndTheFirstCallEmptiesBuffers) {
   ClearSegList(0, 0, 0);
-  ASSERT_EQ(AddLineSeg(3, 4, 0), 0);
-  EXPECT_FLOAT_EQ(InitPath(), 5.0f);
-  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 1", "ServoStopMotor 3 1",
-                                "ServoInitPath 1", "ServoInitPath 2", "ServoInitPath 3"}));
+  ASSERT_EQ(AddLineSeg(30, 40, 0), 0);
+  EXPECT_FLOAT_EQ(InitPath(), 50.0f);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 1", "ServoStopMotor 3 1"}));
+  ASSERT_EQ(AddPathPoints(), 0);
+  Trace t = TakeTrace();
+  ASSERT_GE(t.size(), 4u);
+  EXPECT_EQ(Trace(t.begin(), t.begin() + 3), (Trace{"ServoInitPath 1", "ServoInitPath 2", "ServoInitPath 3"}));
+  ASSERT_EQ(AddPathPoints(), 0);
+  for (const std::string& line : TakeTrace()) EXPECT_EQ(line.rfind("ServoInitPath", 0), std::string::npos);
   ServoStopMotor(2, 2);  // Y's servo off: only the amplifier bit is kept (0)
   Configure(20, 0);
-  EXPECT_FLOAT_EQ(InitPath(), 5.0f);
-  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 0", "ServoInitPath 1",
-                                "ServoInitPath 2"}));
+  EXPECT_FLOAT_EQ(InitPath(), 50.0f);
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoStopMotor 1 1", "ServoStopMotor 2 0"}));
+  AddPathPoints();
+  t = TakeTrace();
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(Trace(t.begin(), t.begin() + 2), (Trace{"ServoInitPath 1", "ServoInitPath 2"}));
 }
 
 TEST_F(StreamTest, RefusedStopCommandEndsInitPath) {
@@ -109,6 +121,9 @@ TEST_F(StreamTest, RefusedStopCommandEndsInitPath) {
 // batch goes out without a no-op first.
 TEST_F(StreamTest, EightPointsInBatchesOfSevenAndOne) {
   const Trace expected = {
+      "ServoInitPath 1",
+      "ServoInitPath 2",
+      "ServoInitPath 3",
       "ServoAddPathpoints 1 [64 192 384 640 832 960 1024] 30",
       "ServoAddPathpoints 2 [0 0 0 0 0 0 0] 30",
       "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30",
@@ -162,10 +177,10 @@ TEST_F(StreamTest, StopsToppingUpAboveBufSize) {
   LinePath({100});
   EXPECT_EQ(AddPathPoints(), 0);
   Trace t = TakeTrace();
-  // 0, 7, 14 waiting: three batches; X's reply says 21 > 20: path mode started, and
-  // confirmed on each axis. Y and Z answered their batches: no poll before the start.
-  ASSERT_EQ(t.size(), 3 * 3 + 1 + 3u);
-  EXPECT_EQ(t[9], "ServoStartPathMode 255 0");
+  // Buffers emptied; 0, 7, 14 waiting: three batches; X's reply says 21 > 20: path mode
+  // started, and confirmed on each axis. Y and Z answered their batches: no poll before.
+  ASSERT_EQ(t.size(), 3 + 3 * 3 + 1 + 3u);
+  EXPECT_EQ(t[12], "ServoStartPathMode 255 0");
   EXPECT_EQ(t.back(), "VekNoOp 3");
   EXPECT_EQ(sent[0].size(), 21u);
 
@@ -178,42 +193,100 @@ TEST_F(StreamTest, StopsToppingUpAboveBufSize) {
   EXPECT_EQ(t.front().rfind("ServoAddPathpoints 1 ", 0), 0u) << t.front();
   EXPECT_EQ(t.back(), "ServoAddPathpoints 3 [0 0 0 0 0 0 0] 30");
 
-  // Still full at the next call: only polls, X's, then Y's and Z's for the console.
+  // A tick later X's count from that call, less the points of a tick, shows room: its
+  // batch goes out first, with no no-op to read the count.
+  vekbus::SimAdvance(20 * 1000 / 30 / 3 / 1000.0);
   EXPECT_EQ(AddPathPoints(), 0);
-  EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
+  t = TakeTrace();
+  EXPECT_EQ(t.front().rfind("ServoAddPathpoints 1 ", 0), 0u) << t.front();
+  EXPECT_GT(Axis(1).pathPoints, 20);
 }
 
-// At 120 points/s a tick lasts 83 ms and a batch to three axes 22 ms of the line: the first
-// fill goes out one batch a tick, path mode starts only on a full buffer, and the running
-// path gets up to two batches a tick, enough to keep its buffers from running dry.
-TEST_F(StreamTest, SlowLineSpreadsTheFirstFillAndNeverRunsDry) {
+// Wire time of the commands in a trace at 115200 baud.
+double TraceSeconds(const Trace& t) {
+  double s = 0;
+  for (const std::string& line : t) {
+    std::istringstream words(line);
+    std::string name;
+    words >> name;
+    const size_t open = line.find('['), close = line.find(']');
+    int points = 0;
+    if (open != std::string::npos) {
+      std::istringstream list(line.substr(open + 1, close - open - 1));
+      for (int32_t v; list >> v;) ++points;
+    }
+    s += corvane_test::WireSeconds(name, points, line != "ServoStartPathMode 255 0");
+  }
+  return s;
+}
+
+// The addresses of the batches in a trace, in order.
+std::vector<int> BatchAddresses(const Trace& t) {
+  std::vector<int> a;
+  for (const std::string& line : t) {
+    if (line.rfind("ServoAddPathpoints ", 0) == 0) a.push_back(line[19] - '0');
+  }
+  return a;
+}
+
+// At 120 points/s with a buffer of 30 a tick lasts 83 ms; a batch of 7 takes 7.3 ms of the
+// line and a tick plays 10 points on each axis. Each tick carries about five batches, the
+// round X, Y, Z going on where the last tick stopped; the first fill is spread over ticks
+// and the path starts once every axis has the same points and X's buffer is full.
+TEST_F(StreamTest, EachTickTakesItsShareOfTheRoundOfBatches) {
   ASSERT_EQ(SetPathParams2(120, 30, 1, 2, 3, 255, 0, 1024, 1024, 1024, 56.25f), 0);
   SetFeedrate(7.5f);
   LinePath({20});
   const double tick = 30 * 1000 / 120 / 3 / 1000.0;
-  std::vector<int> batches;  // X's batches in each call
-  int startedIn = -1, r = 0;
-  for (int call = 0; call < 500 && r != -1; ++call) {
+  std::vector<int> round;  // every batch's address, in order
+  int startedIn = -1, r = 0, call = 0;
+  for (; call < 500 && r != -1; ++call) {
+    const double before = vekbus::SimTime();
     r = AddPathPoints();
-    ASSERT_NE(r, -2);
-    int n = 0;
-    for (const std::string& line : TakeTrace()) {
-      n += line.rfind("ServoAddPathpoints 1 ", 0) == 0;
-      if (line == "ServoStartPathMode 255 0" && startedIn < 0) startedIn = call;
+    ASSERT_GE(r, -1);
+    const Trace t = TakeTrace();
+    EXPECT_LT(TraceSeconds(t), 0.45 * tick) << "call " << call;
+    const std::vector<int> a = BatchAddresses(t);
+    round.insert(round.end(), a.begin(), a.end());
+    if (std::find(t.begin(), t.end(), "ServoStartPathMode 255 0") != t.end() && startedIn < 0) {
+      startedIn = call;
+      EXPECT_EQ(sent[0].size(), sent[2].size());  // every axis has the same points
+      EXPECT_GT(sent[0].size(), 30u);
     }
-    batches.push_back(n);
-    if (startedIn < 0) {
-      EXPECT_EQ(Axis(1).aux & 0x40, 0);
-    }
-    vekbus::SimAdvance(tick);
+    if (startedIn < 0) EXPECT_EQ(Axis(1).aux & 0x40, 0);
+    vekbus::SimAdvance(std::max(0.0, tick - (vekbus::SimTime() - before)));
   }
   ASSERT_EQ(r, -1);
-  EXPECT_EQ(startedIn, 4);  // 35 points queued in five ticks
-  EXPECT_EQ(std::vector<int>(batches.begin(), batches.begin() + 5), std::vector<int>(5, 1));
-  EXPECT_LE(*std::max_element(batches.begin(), batches.end()), 2);
+  EXPECT_EQ(startedIn, 3);  // buffers emptied and 35 points on each axis in four ticks
+  for (size_t i = 0; i < round.size(); ++i) ASSERT_EQ(round[i], 1 + int(i % 3)) << i;
+  EXPECT_EQ(round.size() % 3, 0u);
+  EXPECT_EQ(sent[0].size(), sent[1].size());
+  EXPECT_EQ(sent[0].size(), sent[2].size());
   vekbus::SimAdvance(1.0);
   EXPECT_EQ(Axis(1).commanded, 20 * 1024);
   for (uint8_t a = 1; a <= 3; ++a) EXPECT_EQ(Axis(a).underruns, 0) << int(a);
+}
+
+// A tick that comes late (the console was busy) finds buffers that could run dry before
+// the next: they are topped up above two ticks' points whatever the line time.
+TEST_F(StreamTest, LateTickTopsUpWhateverTheTime) {
+  ASSERT_EQ(SetPathParams2(120, 30, 1, 2, 3, 255, 0, 1024, 1024, 1024, 56.25f), 0);
+  SetFeedrate(7.5f);
+  LinePath({50});
+  const double tick = 30 * 1000 / 120 / 3 / 1000.0;
+  for (int call = 0; call < 8; ++call) {
+    ASSERT_EQ(AddPathPoints(), 0);
+    vekbus::SimAdvance(tick);
+  }
+  TakeTrace();
+  vekbus::SimAdvance(1.5 * tick);
+  for (uint8_t a = 1; a <= 3; ++a) ASSERT_LE(Axis(a).pathPoints, 20) << int(a);
+  ASSERT_EQ(AddPathPoints(), 0);
+  EXPECT_GT(TraceSeconds(TakeTrace()), 0.45 * tick);
+  for (uint8_t a = 1; a <= 3; ++a) {
+    EXPECT_GT(ServoGetNPoints(a), 20) << int(a);  // as its last batch's reply counted
+    EXPECT_EQ(Axis(a).underruns, 0) << int(a);
+  }
 }
 
 TEST_F(StreamTest, NeverQueuesMoreThanEightySevenPlusABatch) {
@@ -224,7 +297,7 @@ TEST_F(StreamTest, NeverQueuesMoreThanEightySevenPlusABatch) {
   EXPECT_EQ(Axis(1).pathPoints, 90);  // path mode started and took the first
 }
 
-TEST_F(StreamTest, FeedHoldComesToRestWithoutTraffic) {
+TEST_F(StreamTest, FeedHoldComesToRestPollingOnly) {
   const double period = 20 * 1000.0 / 30 / 3 / 1000;  // supervisor tick, s
   LinePath({100});
   for (int i = 0; i < 5; ++i) {
@@ -243,11 +316,11 @@ TEST_F(StreamTest, FeedHoldComesToRestWithoutTraffic) {
   const int32_t restAt = sent[0].back();
 
   TakeTrace();
-  for (int i = 0; i < 20; ++i) {  // buffers run dry, the axes stop; nothing goes out
+  for (int i = 0; i < 20; ++i) {  // buffers run dry, the axes stop; only polls go out
     vekbus::SimAdvance(period);
     EXPECT_EQ(AddPathPoints(), 0);
+    EXPECT_EQ(TakeTrace(), (Trace{"VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
   }
-  EXPECT_EQ(TakeTrace(), Trace{});
   EXPECT_EQ(Axis(1).commanded, restAt);
   EXPECT_EQ(Axis(1).aux & 0x40, 0);
 
@@ -343,8 +416,9 @@ TEST_F(StreamTest, SilentControllerFailsAtTheFirstRefusedCall) {
     for (uint8_t a = 1; a <= 3; ++a) vekbus::SimSetSilent(a, false);
     Configure(c.bufSize, 3);
     LinePath({100});
-    if (c.bufSize == 0) {  // queue one batch first so that X reports points waiting
-      ASSERT_EQ(AddPathPoints(), 0);
+    if (c.bufSize == 0) {  // no share of the line: a batch a call until X runs the path
+      for (int i = 0; i < 5 && !(Axis(1).aux & 0x40); ++i) ASSERT_EQ(AddPathPoints(), 0);
+      ASSERT_TRUE(Axis(1).aux & 0x40);
       TakeTrace();
     }
     vekbus::SimSetSilent(c.silent, true);
@@ -360,7 +434,8 @@ TEST_F(StreamTest, EmptyListRunsToItsStartPoint) {
   EXPECT_EQ(InitPath(), 0.0f);
   TakeTrace();
   EXPECT_EQ(AddPathPoints(), -1);
-  EXPECT_EQ(TakeTrace(), (Trace{"ServoAddPathpoints 1 [512] 30", "ServoAddPathpoints 2 [256] 30",
+  EXPECT_EQ(TakeTrace(), (Trace{"ServoInitPath 1", "ServoInitPath 2", "ServoInitPath 3",
+                                "ServoAddPathpoints 1 [512] 30", "ServoAddPathpoints 2 [256] 30",
                                 "ServoAddPathpoints 3 [0] 30", "ServoStartPathMode 255 0",
                                 "VekNoOp 1", "VekNoOp 2", "VekNoOp 3"}));
 }

@@ -80,18 +80,30 @@ constexpr double kTickShare = 0.45;
 double StreamingBudget(const PathParams& p) { return kTickShare * TickMs(p) / 1000.0; }
 
 // One call's exchanges: their wire time against the share, and which path axes answered.
-struct TickLine {
-  double budget;
-  double spent = 0;
-  bool batchSent = false;
-  bool heard[3] = {false, false, false};
+// Wire time, not the time the calls took, so that a tick's plan is the same on every
+// machine and in virtual time; a line slower than its wire ends its ticks later, and never
+// runs a buffer dry (the round goes on while an axis could).
+class TickLine {
+ public:
+  explicit TickLine(double budget) : budget_(budget) {}
 
   // The first batch of a call goes whatever the time, so that streaming always advances.
-  bool Allows(double seconds) const { return !batchSent || spent + seconds <= budget; }
-  void Spend(double seconds, int axis) {
-    spent += seconds;
-    heard[axis] = true;
+  bool Allows(double seconds) const { return !batchSent_ || wire_ + seconds <= budget_; }
+  void Exchanged(double seconds, int axis, bool answered = true) {
+    wire_ += seconds;
+    heard[axis] = answered;
   }
+  void BatchSent(double seconds, int axis) {
+    Exchanged(seconds, axis);
+    batchSent_ = true;
+  }
+
+  bool heard[3] = {false, false, false};
+
+ private:
+  double budget_;
+  double wire_ = 0;
+  bool batchSent_ = false;
 };
 
 // Points waiting in a path axis's buffer now, as far as its last reply tells: the count of
@@ -144,8 +156,7 @@ int SendOwed(Planner* pl, const uint8_t* addr, int axes, TickLine* t) {
   const double seconds = BatchSeconds(s.batch.count);
   if (!t->Allows(seconds) && !AnyCouldRunDry(pl->params, s, *t)) return 0;
   if (!ServoAddPathpoints(addr[i], s.batch.count, s.batch.axis[i], pl->params.pathFreq)) return kStreamCommFail;
-  t->Spend(seconds, i);
-  t->batchSent = true;
+  t->BatchSent(seconds, i);
   s.nextAxis = (i + 1) % axes;
   return 1;
 }
@@ -163,8 +174,7 @@ int SendNew(Planner* pl, TickLine* t, bool* full) {
   if (!t->Allows(BatchSeconds(kMaxBatchPoints)) && !AnyCouldRunDry(p, s, *t)) return 0;
   FillBatch(pl, &s.batch);
   if (!ServoAddPathpoints(p.xAddr, s.batch.count, s.batch.axis[0], p.pathFreq)) return kStreamCommFail;
-  t->Spend(BatchSeconds(s.batch.count), 0);
-  t->batchSent = true;
+  t->BatchSent(BatchSeconds(s.batch.count), 0);
   s.nextAxis = 1;
   return 1;
 }
@@ -192,7 +202,7 @@ bool PollUnheard(const uint8_t* addr, int axes, TickLine* t) {
   for (int i = 0; i < axes; ++i) {
     if (t->heard[i]) continue;
     if (!VekNoOp(addr[i])) return false;
-    t->Spend(ExchangeSeconds(0), i);
+    t->Exchanged(ExchangeSeconds(0), i);
   }
   return true;
 }
@@ -201,9 +211,7 @@ bool PollUnheard(const uint8_t* addr, int axes, TickLine* t) {
 // answer shows at its next exchange).
 void EmptyBuffers(const uint8_t* addr, int axes, TickLine* t) {
   for (int i = 0; i < axes; ++i) {
-    const bool answered = ServoInitPath(addr[i]) != 0;
-    t->spent += ExchangeSeconds(0);
-    t->heard[i] = answered;
+    t->Exchanged(ExchangeSeconds(0), i, ServoInitPath(addr[i]) != 0);
   }
 }
 

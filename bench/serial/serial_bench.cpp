@@ -85,27 +85,34 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+// What a tick did, by motionState before and after it: idle, a rapid's start (its block
+// ran), a rapid under way, a path's start (its block ran: InitPath), a path streaming
+// (AddPathPoints), a path fully sent and still moving.
+constexpr const char* kKinds[] = {"idle", "rapid start", "rapid", "path start", "path", "path end"};
+int KindOf(int before, int after) {
+  if (before == 1) return 4;
+  if (before == 2) return 5;
+  if (before == 3) return 2;
+  return after == 1 ? 3 : after == 3 ? 1 : 0;
+}
+
 // Each supervisor tick's bus time, in seconds, by what the tick did.
 struct TickTimes {
   double interval = 0;
   std::vector<double> streaming;  // ticks that began streaming a path (motionState 1)
   std::vector<double> first;      // the first of those in each path
-  double worst = 0;               // any tick
-  const char* worstKind = "";
+  double worstOfKind[6] = {};
+  int lastBefore = 0;
   void Add(int before, int after, double took) {
-    const char* kind = before == 1 ? "path" : before == 2 ? "path end" : before == 3 ? "rapid"
-                     : after == 1 ? "path start" : after == 3 ? "rapid start" : "idle";
     if (before == 1) {
-      if (streaming.empty() || lastBefore != 1) first.push_back(took);
+      if (lastBefore != 1) first.push_back(took);
       streaming.push_back(took);
     }
     lastBefore = before;
-    if (took > worst) {
-      worst = took;
-      worstKind = kind;
-    }
+    double& w = worstOfKind[KindOf(before, after)];
+    w = std::max(w, took);
   }
-  int lastBefore = 0;
+  int WorstKind() const { return static_cast<int>(std::max_element(worstOfKind, worstOfKind + 6) - worstOfKind); }
 };
 
 enum class Run { kLine, kArcs };
@@ -178,9 +185,16 @@ void SupervisorTicks(const std::string& dir, int pfreq, Run what, const BenchOpt
   const double mean = sum / b.size(), worst = *std::max_element(b.begin(), b.end());
   const double first = *std::max_element(t.first.begin(), t.first.end());
   auto share = [&t](double x) { return 100 * x / t.interval; };
+  const int kind = t.WorstKind();
   std::printf("%5d  %4.0f  %6.1f %3.0f%%  %6.1f %3.0f%%  %6.1f  %3.0f%%  |  %6.1f %3.0f%% %-11s %5zu %5ld\n", pfreq,
               t.interval * 1000, first * 1000, share(first), mean * 1000, share(mean), worst * 1000, share(worst),
-              t.worst * 1000, share(t.worst), t.worstKind, t.first.size(), emu.Count("underruns"));
+              t.worstOfKind[kind] * 1000, share(t.worstOfKind[kind]), kKinds[kind], t.first.size(),
+              emu.Count("underruns"));
+  std::printf("       worst by kind, ms:");
+  for (int k = 0; k < 6; ++k) {
+    if (t.worstOfKind[k] > 0) std::printf(" %s %.1f", kKinds[k], t.worstOfKind[k] * 1000);
+  }
+  std::printf("\n");
 }
 
 bool ParseOptions(int argc, char** argv, BenchOptions& o) {

@@ -120,7 +120,9 @@ TEST_F(BusBudgetTest, EveryTickLeavesMoreThanHalfItsInterval) {
     EXPECT_LT(worst, kMostShare * interval) << worst * 1000 << " ms of " << interval * 1000 << ":" << worstTick;
     // A held path at rest may run dry (it is started again on Resume); no other may.
     for (uint8_t a = 1; a <= 3; ++a) EXPECT_EQ(Axis(a).underruns, c.hold ? 1 : 0) << int(a);
-    if (c.hold) EXPECT_GE(heldAt, 0);
+    if (c.hold) {
+      EXPECT_GE(heldAt, 0);
+    }
     console.reset();
     VekShutdown();
     messages.clear();

@@ -253,7 +253,9 @@ TEST_F(StreamTest, EachTickTakesItsShareOfTheRoundOfBatches) {
       EXPECT_EQ(sent[0].size(), sent[2].size());  // every axis has the same points
       EXPECT_GT(sent[0].size(), 30u);
     }
-    if (startedIn < 0) EXPECT_EQ(Axis(1).aux & 0x40, 0);
+    if (startedIn < 0) {
+      EXPECT_EQ(Axis(1).aux & 0x40, 0);
+    }
     vekbus::SimAdvance(std::max(0.0, tick - (vekbus::SimTime() - before)));
   }
   ASSERT_EQ(r, -1);

@@ -193,6 +193,20 @@ TEST_F(ConfigFiles, IncompleteOrMalformedFilesGiveMinusTwoAndNameTheKey) {
   EXPECT_TRUE(log_.messages.empty());
 }
 
+// Every key's failure names it: a value it cannot take as the file's last key.
+TEST_F(ConfigFiles, EveryKeysBadValueNamesTheKey) {
+  for (const KeyValue& kv : AllKeys()) {
+    const std::string bad = kv.key == "comport:" ? std::string(300, 'c') : "bad";
+    std::string problem;
+    config_ = MachineConfig{};
+    ASSERT_EQ(ReadMachineConfig(config_, Write("tando.ini", Join(Without(AllKeys(), kv.key)) + kv.key + " " + bad).c_str(),
+                                &problem),
+              -2)
+        << kv.key;
+    EXPECT_EQ(problem.rfind("\"" + kv.key + "\" takes ", 0), 0u) << problem;
+  }
+}
+
 TEST_F(ConfigFiles, ValuesAreReadAsTheirKindAndRepeatedKeysKeepTheLast) {
   std::vector<KeyValue> keys = AllKeys();
   keys.push_back({"xaxis:", "7"});             // repeated: the last one counts

@@ -156,10 +156,12 @@ class Console {
 
   // motion_watch.cpp: motion that stopped short stops the run.
   int AxesWhere(bool (*test)(uint8_t addr)) const;  // bit 1 << axis where test holds
-  void StopLostMotion(const char* what, int axes);  // what: a format naming the axes (%s)
+  // what: a format naming the axes (%s); motion: the motion state it stopped (or ended) in.
+  void StopLostMotion(const char* what, int axes, int motion);
+  void ReturnToBlockStoppedIn(int motion);
   void WatchWatchdogs();
   void StopShortPath();
-  void CheckMotionTarget();
+  void CheckMotionTarget(int endedMotion);
 
   // run_control.cpp
   void HoldFeed();

@@ -11,12 +11,16 @@
 //
 // Each stop holds every axis whose servo is on (as a dropped servo does), clears the
 // watchdog bits, ends the program, a hold and a pending path, and shows the positions the
-// axes stopped at with its message; Start then reads where the machine is commanded to
-// be, as always.
+// axes stopped at with its message. The program's current line goes back to the block
+// whose motion was cut short (the block of a point-to-point move, or the block of the path
+// the axes stopped in: gcode/motion_blocks.cpp), and the listing shows it: Start and Step
+// run that block again, read from where it began, from where the machine stands to its own
+// end, and the program goes on from there. Motion of the manual line moves no listing.
 #include <cstdio>
 #include <cstdlib>
 
 #include "console/console.h"
+#include "gcode/interpreter.h"
 #include "vekbus/vekbus.h"
 
 namespace {
@@ -27,6 +31,7 @@ constexpr uint8_t kAuxPathMotion = 0x40;
 constexpr uint8_t kStopHoldingServoOn = 5;
 constexpr int kServoOff = -1;
 constexpr int kIdle = 0;
+constexpr int kPathStreaming = 1, kPathSent = 2, kPointMove = 3;
 constexpr int64_t kTargetSlackCounts = 1;  // rounding of a position read back
 
 // "X", "X, Z", "X, Y, Z" for the axes whose bit (1 << axis) is set.
@@ -53,7 +58,7 @@ int Console::AxesWhere(bool (*test)(uint8_t addr)) const {
   return axes;
 }
 
-void Console::StopLostMotion(const char* what, int axes) {
+void Console::StopLostMotion(const char* what, int axes, int motion) {
   RunState& run = session_.run;
   for (int axis = 0; axis < kAxes; ++axis) {
     uint8_t addr = AxisOf(session_.config, axis).addr;
@@ -68,6 +73,7 @@ void Console::StopLostMotion(const char* what, int axes) {
     run.feedHoldState = 0;
     ApplyOverriddenFeed();
   }
+  ReturnToBlockStoppedIn(motion);
   float machine[kAxes];  // the box shows where the axes stopped, not the last tick's view
   ReadPositions(machine);
   ShowPositions(machine);
@@ -78,12 +84,26 @@ void Console::StopLostMotion(const char* what, int axes) {
   Message(text);
 }
 
+// The program's current line := the block the motion stopped in, when it came from the
+// program (not from the manual line, a jog or homing).
+void Console::ReturnToBlockStoppedIn(int motion) {
+  if (motion != kPathStreaming && motion != kPathSent && motion != kPointMove) return;
+  int64_t stopped[kAxes];
+  for (int axis = 0; axis < kAxes; ++axis) stopped[axis] = CommandedCounts(session_, axis);
+  ProgramBuffer& program = session_.program;
+  const int line = NoteInterruptedBlock(session_, motion == kPointMove, stopped);
+  if (line < 0 || line >= program.lineCount) return;
+  program.currentLine = line;
+  ShowListing(session_, line);
+}
+
 // A controller's watchdog stopped its axis (the console was silent too long while it
 // moved): every other axis may still be running, and nothing it was sent is reliable.
 void Console::WatchWatchdogs() {
   const int axes = AxesWhere([](uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; });
   if (axes == 0) return;
-  StopLostMotion("Watchdog stop on %s (the controller heard no command in time): motion stopped", axes);
+  StopLostMotion("Watchdog stop on %s (the controller heard no command in time): motion stopped", axes,
+                 session_.run.motionState);
 }
 
 // AddPathPoints found a path axis out of path mode before the path's end. A servo that
@@ -96,11 +116,11 @@ void Console::StopShortPath() {
   const int dry = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxPathMotion) == 0; });
   if (dry == 0) return;  // running again after all: the planner looks again next tick
   for (int axis = 0; axis < kAxes; ++axis) underruns_ += dry >> axis & 1;
-  StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry);
+  StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry, kPathStreaming);
 }
 
 // A move or path has just ended: every axis must stand where it was sent.
-void Console::CheckMotionTarget() {
+void Console::CheckMotionTarget(int endedMotion) {
   MotionTarget& target = session_.motionTarget;
   if (!target.known) return;
   target.known = 0;
@@ -111,5 +131,5 @@ void Console::CheckMotionTarget() {
     if (std::llabs(commanded - target.counts[axis]) > kTargetSlackCounts) away |= 1 << axis;
   }
   if (away == 0) return;
-  StopLostMotion("Move ended away from its target on %s: motion stopped", away);
+  StopLostMotion("Move ended away from its target on %s: motion stopped", away, endedMotion);
 }

@@ -17,15 +17,7 @@ constexpr int kPointMove = 3;
 
 // The interpreter's target := where the machine is commanded to be (actual position plus
 // position error), in program coordinates, so the next block starts from there.
-void Console::ReadMachineIntoInterpreter() {
-  for (int axis = 0; axis < kAxes; ++axis) {
-    AxisConfig ax = AxisOf(session_.config, axis);
-    double counts = static_cast<double>(ServoGetPos(ax.addr)) + ServoGetPError(ax.addr);
-    double value = counts / ax.scale - session_.origin[axis];
-    if (axis == AxisZ) value -= session_.ActiveToolLength();
-    session_.interp.target[axis] = static_cast<float>(value);
-  }
-}
+void Console::ReadMachineIntoInterpreter() { CommandedProgramPoint(session_, session_.interp.target); }
 
 // Path feed = override x programmed feed, in extended precision, handed on as a float.
 void Console::ApplyOverriddenFeed() {
@@ -54,7 +46,7 @@ void Console::StepButtonClick() {
     return;
   }
   ReadMachineIntoInterpreter();
-  int r = ExecuteBlock(session_, program.Line(program.currentLine), 0);
+  int r = ExecuteProgramLine(session_, program.currentLine, 0);
   int mCode = session_.interp.mCode;
   // Advance before the M code, as the automatic run does, so a stepped M30 leaves the
   // current line at 0. A handed-back block (-1) runs again later, its M code with it.

@@ -89,9 +89,12 @@ bool Console::FeedPathOrRefresh() {
     StopShortPath();
     return true;
   }
+  MotionBlocks& blocks = session_.motionBlocks;  // how far the planner has got
+  if (r >= 0) blocks.streamed = r;
   // The path's last point is out. The call that sent it heard every path axis, so their
   // status is this tick's without a further poll (the tick keeps to its share of the line).
   if (r == -1) {
+    blocks.streamed = blocks.segmentCount - 1;
     run.motionState = kPathSent;
     return true;
   }
@@ -122,12 +125,12 @@ void Console::DetectMotionEnd() {
   }
   if (run.motionState == kPathSent && !pathRunning) {
     run.motionState = kIdle;
-    CheckMotionTarget();
+    CheckMotionTarget(kPathSent);
   } else if ((run.motionState == kPointMove || run.motionState == kJogStopping) && allDone) {
     // A held move stopped on purpose; Resume sends it to its target again.
     const bool toTarget = run.motionState == kPointMove && run.feedHoldState != 2;
     run.motionState = kIdle;
-    if (toTarget) CheckMotionTarget();
+    if (toTarget) CheckMotionTarget(kPointMove);
     else session_.motionTarget.known = 0;
   }
 }
@@ -243,7 +246,7 @@ void Console::RunProgramPass() {
       Message("At end of G-Code program.");
       return;
     }
-    int r = ExecuteBlock(session_, program.Line(program.currentLine), contouring);
+    int r = ExecuteProgramLine(session_, program.currentLine, contouring);
     if (r == -1) return;  // a pending path started; this line runs again after it
     if (r != 0) {
       run.programRunning = 0;

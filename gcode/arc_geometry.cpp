@@ -106,6 +106,41 @@ void ArcPointAt(const ArcShape& a, double t, double out[3]) {
   Store(p, out);
 }
 
+double NearestOnArc(const ArcShape& a, const double p[3], double& t) {
+  const V3 d = Of(p) - Of(a.centre);
+  double angle = std::atan2(Dot(d, Of(a.v)), Dot(d, Of(a.u)));
+  if (angle < 0) angle += kTwoPi;
+  if (angle <= a.sweep) {
+    t = angle / a.sweep;
+  } else {  // beyond the end: the nearer end by angle
+    t = angle - a.sweep < kTwoPi - angle ? 1.0 : 0.0;
+  }
+  double point[3];
+  ArcPointAt(a, t, point);
+  return Length(Of(p) - Of(point));
+}
+
+ArcShape RestOfArc(const ArcShape& a, const double p[3], double t, const double end[3]) {
+  const V3 n = Of(a.normal);
+  const V3 from = Of(p);
+  const V3 centre = Of(a.centre) + Dot(from - Of(a.centre), n) * n;
+  ArcShape rest = a;
+  const V3 toFrom = from - centre;
+  rest.startRadius = Length(toFrom);
+  const V3 u = rest.startRadius > 0 ? (1.0 / rest.startRadius) * toFrom : Of(a.u);
+  Store(centre, rest.centre);
+  Store(u, rest.u);
+  Store(Cross(n, u), rest.v);
+  // From p round to the end: the turn nearest what is left of the sweep at t, so that a
+  // point just short of a full circle's start still has the whole circle before it.
+  const V3 toEnd = InPlane(Of(end) - centre, n);
+  const double angle = std::atan2(Dot(toEnd, Of(rest.v)), Dot(toEnd, u));
+  const double left = (1.0 - t) * a.sweep;
+  rest.sweep = angle + kTwoPi * std::round((left - angle) / kTwoPi);
+  rest.rise = Dot(Of(end) - from, n);
+  return rest;
+}
+
 bool FitsPlannerArc(const ArcShape& a, const ArcLimits& l) {
   int normalAxis = 0;
   for (int axis = 1; axis < 3; ++axis) {

@@ -56,6 +56,16 @@ bool ShapeArc(const ArcBlock& block, double tolerance, ArcShape& shape);
 // The point at fraction t (0 start, 1 end) of the arc.
 void ArcPointAt(const ArcShape& shape, double t, double out[3]);
 
+// The arc's point nearest p by its angle about the centre (p beyond either end: that end):
+// its fraction t of the arc (0 start, 1 end), and its distance from p.
+double NearestOnArc(const ArcShape& shape, const double p[3], double& t);
+
+// The rest of the arc from p, taken to stand at fraction t of it: about the same centre
+// (moved along the normal into p's plane), from p's radius to the end's radius, round to
+// `end` (the turn nearest what is left of the sweep at t; less than none when p has passed
+// the end) and up the rest of the rise.
+ArcShape RestOfArc(const ArcShape& shape, const double p[3], double t, const double end[3]);
+
 // True when the planner can take the arc as one arc segment: it lies in its plane (its
 // end within half a count of the start's plane) and both radii are above the planner's
 // shortest meaningful length.

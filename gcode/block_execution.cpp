@@ -121,7 +121,9 @@ int ReturnHome(Session& session) {
     via[axis] = s.target[axis];  // the named point; axes without a word where they are
     if (via[axis] != s.previous[axis]) viaMoves = true;
   }
-  if (viaMoves) {
+  // Cut short on its way home, the block goes on home from where the machine stands.
+  const bool pastVia = s.resuming && s.interrupted.homeLeg;
+  if (viaMoves && !pastVia) {
     int32_t viaCounts[3];
     bool atVia = s.homeViaSet != 0;
     for (int axis = 0; axis < 3; ++axis) {
@@ -131,9 +133,9 @@ int ReturnHome(Session& session) {
       if (atVia && CommandedCounts(session, axis) != s.homeViaCounts[axis]) atVia = false;
     }
     if (!atVia) {
-      MoveRapid(session, via[0], via[1], via[2]);
-      s.homeViaSet = 1;
+      s.homeViaSet = 1;  // before the move: its record tells the first leg from the second
       std::memcpy(s.homeViaCounts, viaCounts, sizeof viaCounts);
+      MoveRapid(session, via[0], via[1], via[2]);
       for (int axis = 0; axis < 3; ++axis) s.target[axis] = s.previous[axis];
       return -1;
     }
@@ -154,6 +156,13 @@ int ReturnHome(Session& session) {
 int64_t CommandedCounts(const Session& session, int axis) {
   AxisConfig a = AxisOf(session.config, axis);
   return int64_t{ServoGetPos(a.addr)} + ServoGetPError(a.addr);
+}
+
+void CommandedProgramPoint(const Session& session, float point[3]) {
+  for (int axis = 0; axis < 3; ++axis) {
+    const double machine = static_cast<double>(CommandedCounts(session, axis)) / AxisOf(session.config, axis).scale;
+    point[axis] = MachineToProgram(session, axis, machine);
+  }
 }
 
 void BeginBlock(InterpreterState& s) {
@@ -240,6 +249,7 @@ bool StartSegListAt(Session& session, const float programStart[3]) {
   }
   const float* pathStart = withinACount ? start : machineStart;
   ClearSegList(pathStart[0], pathStart[1], pathStart[2]);
+  NotePathStart(session, pathStart);
   return withinACount;
 }
 
@@ -247,7 +257,10 @@ int AddLineTo(Session& session, const float end[3]) {
   InterpreterState& s = session.interp;
   const float planner[3] = {end[AxisX], end[AxisY], PlannerZ(session, end[AxisZ])};
   int segment = AddLineSeg(planner[0], planner[1], planner[2]);
-  if (segment >= 0) std::copy(planner, planner + 3, s.pathEnd);
+  if (segment >= 0) {
+    std::copy(planner, planner + 3, s.pathEnd);
+    NoteSegment(session, segment, planner, nullptr, nullptr);
+  }
   return segment;
 }
 
@@ -273,6 +286,7 @@ int MoveRapid(Session& session, float x, float y, float z) {
   }
   session.motionTarget.known = 1;
   session.run.motionState = 3;
+  NotePointMove(session);
   return 0;
 }
 
@@ -307,15 +321,11 @@ int32_t PlannerCounts(const Session& session, int axis, float plannerCoordinate)
   return TruncToInt32(counts);
 }
 
-int ExecuteBlock(Session& session, const char* text, int contouring) {
-  BlockWords words;
-  ReadBlockWords(text, words);
-  return ExecuteBlockWords(session, words, contouring);
-}
+namespace {
 
-int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring) {
+// The block's words take effect, then its motion starts (ExecuteBlockWords's result).
+int RunBlock(Session& session, const BlockWords& words, int contouring) {
   InterpreterState& s = session.interp;
-  BeginBlock(s);
   int needsExecution = ApplyBlockWords(s, words);
   if (needsExecution < 0) return needsExecution;
   if (s.nonModalCode != 28) s.homeViaSet = 0;  // a G28's first leg is followed by its second
@@ -331,6 +341,7 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
   if (s.lengthOffsetCode == 43) {
     int result = ApplyToolLengthOffset(session);
     if (result < 0) return result;
+    s.begun.at[AxisZ] = s.previous[AxisZ];  // the block began here under its tool length
   }
   ApplyPlane(s);
   if (s.dwellCode == 4) {
@@ -360,4 +371,31 @@ int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring)
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+int ExecuteBlock(Session& session, const char* text, int contouring) {
+  BlockWords words;
+  ReadBlockWords(text, words);
+  return ExecuteBlockWords(session, words, contouring);
+}
+
+int ExecuteProgramLine(Session& session, int line, int contouring) {
+  BlockWords words;
+  ReadBlockWords(session.program.Line(line), words);
+  return ExecuteBlockWords(session, words, contouring, line);
+}
+
+int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring, int line) {
+  InterpreterState& s = session.interp;
+  BeginBlock(s);
+  NoteBlockStart(session, line);
+  s.resuming = ReadFromInterruptedStart(s) ? 1 : 0;
+  const int result = RunBlock(session, words, contouring);
+  // Once it runs (or has begun to), the block cut short is an ordinary block again; refused,
+  // it is read from where it began at the next Start as well.
+  if (s.resuming && (result == 0 || result == -1)) s.interrupted.block.line = -1;
+  s.resuming = 0;
+  return result;
 }

@@ -44,8 +44,8 @@ int ExecuteBlock(Session& session, const char* text, int contouring);
 // other words taken as if it ran, after ExecuteBlockWords refused it. False when it names no
 // move. Leaves the interpreter as it was.
 bool RefusedBlockEnd(Session& session, const BlockWords& words, float end[3]);
-// The same for a block already read.
-int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring);
+// The same for a block already read, of program line `line` (-1: no program line).
+int ExecuteBlockWords(Session& session, const BlockWords& words, int contouring, int line = -1);
 int MoveRapid(Session& session, float x, float y, float z);
 // Starts the segments in the planner's list as one path (InitPath, motionState 1) and
 // notes its last point as the motion's target.
@@ -73,8 +73,34 @@ int AddLineTo(Session& session, const float end[3]);
 void ApplyFeedrate(Session& session, float feedPerSecond);
 // Where the axis is commanded to stand, in counts: actual position plus following error.
 int64_t CommandedCounts(const Session& session, int axis);
+// Where the machine is commanded to stand, in program coordinates.
+void CommandedProgramPoint(const Session& session, float point[3]);
 // A program Z as the planner receives it for a segment end: with the active tool length.
 float PlannerZ(const Session& session, float programZ);
+
+// The blocks of the motion under way (motion_blocks.cpp). A block's execution begins with
+// NoteBlockStart (line: its program line, -1 for the manual line), then
+// ReadFromInterruptedStart puts its start and modes back to where it began when it is the
+// block a lost-motion stop cut short (true then). A point-to-point move, a list cleared
+// and every segment added are noted as they happen.
+void NoteBlockStart(Session& session, int line);
+bool ReadFromInterruptedStart(InterpreterState& state);
+void NotePointMove(Session& session);
+void NotePathStart(Session& session, const float start[3]);
+// A segment of the planner's list at index: its end, and for an arc its centre and normal
+// (null for a line), in planner coordinates.
+void NoteSegment(Session& session, int index, const float end[3], const float* centre, const float* normal);
+// The segment of the path in the record that a stop at `stopped` (planner coordinates)
+// stopped in: the nearest among those streamed, the earliest within asNear of it.
+int SegmentStoppedIn(const MotionBlocks& blocks, const double stopped[3], double asNear);
+// At a lost-motion stop, with the axes commanded to `stopped` (counts): the block whose
+// motion was under way (a point-to-point move, or the path) becomes the interrupted block.
+// Its program line, or -1 when the motion came from none (the manual line).
+int NoteInterruptedBlock(Session& session, int pointMove, const int64_t stopped[3]);
+// Runs line `line` of the program as ExecuteBlock runs a block; the line a lost-motion stop
+// cut short runs from where the machine stands to its own end, its words read from where
+// it began.
+int ExecuteProgramLine(Session& session, int line, int contouring);
 
 // Canned drilling cycles (canned_cycle.cpp).
 // Whether the block drills: a cycle in force after its words (G80 and G0 to G3 end one)

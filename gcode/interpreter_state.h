@@ -8,6 +8,20 @@
 #include "config/machine_config.h"
 #include "gcode/cycle_moves.h"
 
+// Where a block began and the modes it was read with: enough to read the block again as
+// it was read the first time, once the blocks after it have changed the modes.
+struct BlockStart {
+  int line = -1;                 // the program line; -1 the manual line, or none
+  float at[3] = {0, 0, 0};       // its start point, program coordinates (after a G43 of
+                                 // its own: under the tool length it made active)
+  int motionMode = -1;           // the motion mode coordinates alone take
+  LengthUnit programUnit = kUnitUnnamed;
+  int incremental = 0;
+  int absoluteArcCentres = 0;
+  int retractToR = 0;
+  float planeNormal[3] = {0, 0, 1};
+};
+
 struct InterpreterState {
   static constexpr int kMaxMWords = 8;       // M words one block may hold
   static constexpr int kMaxRefusalText = 128;
@@ -74,8 +88,21 @@ struct InterpreterState {
     float start[3] = {0, 0, 0};   // start and end (program coordinates),
     float end[3] = {0, 0, 0};
     float planeNormal[3] = {0, 0, 0};
-    float resumeAt[3] = {0, 0, 0};  // and the end of the last chord run
+    float resumeAt[3] = {0, 0, 0};  // and the end of the last chord run;
+    float from[3] = {0, 0, 0};    // where the chords were counted from: the arc's start, or
+                                  // the point a lost-motion stop left the arc at
   } chords;
+
+  // The block being executed: where it began and the modes it was read with.
+  BlockStart begun;
+  // The block whose motion a lost-motion stop cut short (line -1: none). When its line runs
+  // again it is read from where it began, with the modes it was read with then, and goes
+  // from where the machine stands to its own end; `resuming` while it does.
+  struct Interruption {
+    BlockStart block;
+    int homeLeg = 0;              // a G28 stopped on its way home, past the point it names
+  } interrupted;
+  int resuming = 0;
 
   // Modes a program sets (G20/G21, G90/G91, G90.1/G91.1); back to these at a load, Reset and
   // the program's end.
@@ -134,6 +161,7 @@ struct InterpreterState {
     absoluteArcCentres = 0;
     retractToR = 0;
     homeViaSet = 0;
+    interrupted.block.line = -1;
   }
 };
 

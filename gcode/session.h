@@ -9,6 +9,7 @@
 #include "config/machine_config.h"
 #include "gcode/interpreter_state.h"
 #include "gcode/interpreter_view.h"
+#include "gcode/motion_blocks.h"
 #include "gcode/program_buffer.h"
 
 // The console's run state.
@@ -39,6 +40,7 @@ struct Session {
   ProgramBuffer program;        // fixed areas, allocated once
   RunState run;
   MotionTarget motionTarget;
+  MotionBlocks motionBlocks;    // the blocks the motion under way came from
   int contouringChecked = 0;    // the Contouring check box
   int pathTimerIntervalMs = 250;
   InterpreterView* view = nullptr;  // null: nothing is shown

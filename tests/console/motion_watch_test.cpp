@@ -101,8 +101,8 @@ TEST_F(MotionWatchTest, LostStartOfAShortPathStillRunsIt) {
 }
 
 // The console stalls for 5 s in the middle of a rapid: the controllers' watchdogs stop
-// X and Y. The run stops there; Resume has nothing to repeat, and Start goes on from where
-// the machine stands (a plunge straight down, not a cut towards the rapid's target).
+// X and Y. The run stops there, back on the rapid's line; Resume has nothing to repeat, and
+// Start makes the rapid again from where the machine stands before the plunge runs.
 TEST_F(MotionWatchTest, WatchdogStopDuringARapidStopsTheRun) {
   sim.watchdogSeconds = 2.0;
   StartReady();
@@ -111,7 +111,7 @@ TEST_F(MotionWatchTest, WatchdogStopDuringARapidStopsTheRun) {
   console->StartButtonClick();
   ASSERT_TRUE(TickUntil([&] { return Actual(1) > 2.0; }));
   Stall(5.0);
-  const double stoppedX = Actual(1), stoppedY = Actual(2);
+  const double stoppedX = Actual(1);
   EXPECT_LT(stoppedX, 9.0);
   std::string shown;  // X's display as the box opens: where X stopped, not where it was seen last
   onMessage = [&](const std::string&) { shown = controls().XPosEdit.text; };
@@ -122,7 +122,7 @@ TEST_F(MotionWatchTest, WatchdogStopDuringARapidStopsTheRun) {
                           "Watchdog stop on X, Y (the controller heard no command in time): motion stopped"});
   EXPECT_EQ(run().programRunning, 0);
   EXPECT_EQ(run().motionState, 0);
-  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(program().currentLine, 0);
   for (int i = 0; i < 5; ++i) Tick();
   EXPECT_EQ(messages.size(), 1u);  // the watchdog bits were cleared with the stop
   EXPECT_EQ(Axis(1).stat & 0x40, 0);
@@ -138,8 +138,8 @@ TEST_F(MotionWatchTest, WatchdogStopDuringARapidStopsTheRun) {
   console->StartButtonClick();
   ASSERT_TRUE(RunToEnd()) << Messages();
   EXPECT_EQ(messages.size(), 1u) << Messages();
-  EXPECT_NEAR(Actual(1), stoppedX, 0.001);
-  EXPECT_NEAR(Actual(2), stoppedY, 0.001);
+  EXPECT_NEAR(Actual(1), 10.0, 0.001);
+  EXPECT_NEAR(Actual(2), 8.0, 0.001);
   EXPECT_NEAR(Actual(3), -0.1, 0.001);
 }
 
@@ -185,7 +185,8 @@ TEST_F(MotionWatchTest, HeldPathThatRanDryAtRestResumes) {
 }
 
 // Y never carried out its part of the rapid (its command was lost for good): the move
-// ends with Y where it was, and the next block does not start from there.
+// ends with Y where it was, and the next block does not start from there: the current
+// line stays on the rapid, for Start to make it again.
 TEST_F(MotionWatchTest, MoveThatEndedAwayFromItsTargetStopsTheRun) {
   StartReady();
   messages.clear();
@@ -202,7 +203,7 @@ TEST_F(MotionWatchTest, MoveThatEndedAwayFromItsTargetStopsTheRun) {
   EXPECT_EQ(messages.back(), "Move ended away from its target on Y: motion stopped") << Messages();
   EXPECT_EQ(CountMessage("Move ended away from its target on Y: motion stopped"), 1);
   EXPECT_EQ(run().programRunning, 0);
-  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(program().currentLine, 0);
   for (int i = 0; i < 5; ++i) Tick();
   EXPECT_NEAR(Actual(3), 0.2, 0.001);
   EXPECT_NEAR(Actual(2), 0.0, 0.001);

@@ -257,6 +257,99 @@ TEST_F(ArcPath, HelixStoppedHalfwayGoesOnFromItsOwnStart) {
   EXPECT_NEAR(ServoGetPos(3), stopped[2] + 2540, 1);
 }
 
+// The arc of a block a lost-motion stop cut short goes on from where the machine stands,
+// about the programmed centre, when that point lies on the arc within the planner's
+// tolerance (40 counts here); the block's words are read from where it began. Exactly on
+// the circle it is one planner arc; off it, chords that come back onto the arc by its end.
+TEST_F(ArcPath, ArcCutShortGoesOnFromWhereTheMachineStands) {
+  const Arc quarter{{6100, 6100, 1000}, 3000, 30, 90, 0};
+  const struct {
+    const char* what;
+    float scale;
+    Arc arc;
+    double at;        // where the machine stands: the fraction of the arc,
+    double outside;   // and how far outside its circle, counts
+    bool incremental; // the block in G91
+    bool runs;        // else refused, and nothing moves
+    bool paths = false;  // the rest runs in several paths of chords
+  } cases[] = {
+      {"on the arc", 2000, quarter, 0.5, 0, false, true},
+      {"10 counts outside it", 2000, quarter, 0.5, 10, false, true},
+      {"60 counts outside it", 2000, quarter, 0.5, 60, false, false},
+      {"on its circle, before its start", 2000, quarter, -0.3, 0, false, false},
+      // 19 counts before its end, which is its start: the whole circle again, not skipped.
+      {"a full circle, at its start", 2000, {{6100, 6100, 1000}, 3000, 0, 360, 0}, -0.001, 0, false, true},
+      {"a helix in G91", 2000, {{6100, 6100, 1000}, 3000, 30, 90, 400}, 0.5, 0, true, true},
+      {"a helix of more chords than a path holds, in G91", 25400, {{300000, 300000, 1000}, 127000, 0, 360, 12700},
+       0.1, 5, true, true, true},
+  };
+  const Plane& plane = kPlanes[0];
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Start(c.scale);
+    std::vector<std::string> blocks = Blocks(c.arc, plane, false);
+    if (c.incremental) {
+      const std::array<double, 3> start = TruePoint(c.arc, plane, 0), end = TruePoint(c.arc, plane, 1);
+      blocks[2] = "G17 G91 G3";
+      for (int axis = 0; axis < 3; ++axis) blocks[2] += " " + Word("XYZ"[axis], end[axis] - start[axis]);
+      blocks[2] += " " + Word('I', c.arc.centre[0] - start[0]) + " " + Word('J', c.arc.centre[1] - start[1]);
+    }
+    ASSERT_EQ(Refused({blocks[0], blocks[1]}, 1), std::vector<int>{});
+    InterpreterState& s = session->interp;
+    BeginBlock(s);  // the block as it began, then cut short
+    NoteBlockStart(*session, 0);
+    s.interrupted.block = s.begun;
+    std::array<double, 3> stop = TruePoint(c.arc, plane, c.at);
+    for (int k = 0; k < 2; ++k) {
+      stop[k] = c.arc.centre[k] + (stop[k] - c.arc.centre[k]) * (c.arc.radius + c.outside) / c.arc.radius;
+    }
+    ASSERT_EQ(Refused({"G90 G0 " + Word('X', stop[0]) + " " + Word('Y', stop[1]) + " " + Word('Z', stop[2])}, 0),
+              std::vector<int>{});
+    double stopped[3];
+    for (uint8_t a = 1; a <= 3; ++a) stopped[a - 1] = ServoGetPos(a);
+    ForgetReceived();
+
+    CommandedProgramPoint(*session, s.target);  // Start
+    BlockWords words;
+    ReadBlockWords(blocks[2].c_str(), words);
+    int r, handedBack = 0;
+    while ((r = ExecuteBlockWords(*session, words, 0, 0)) == -1) {  // its paths of chords
+      ++handedBack;
+      FinishMotion();
+    }
+    EXPECT_EQ(handedBack > 0, c.paths);
+    if (!c.runs) {
+      EXPECT_EQ(r, -3);
+      EXPECT_TRUE(Received().empty());
+      EXPECT_EQ(s.interrupted.block.line, 0);  // a Start after a jog back reads it from its start again
+      Restart();
+      continue;
+    }
+    ASSERT_EQ(r, 0);
+    FinishMotion();
+    EXPECT_EQ(s.interrupted.block.line, -1);
+    const auto points = Received();
+    ASSERT_FALSE(points.empty());
+    EXPECT_LE(WorstDeviation(c.arc, plane), c.outside + 1.5);  // the stop point rounded to counts
+    for (size_t k = points.size() * 9 / 10; k < points.size(); ++k) {  // back on the arc by its end
+      EXPECT_LE(Deviation(c.arc, plane, points[k]), 1.0) << k;
+    }
+    // It began where the machine stood: one step of the path's acceleration from there.
+    const MachineConfig& m = session->config;
+    const double firstStep = m.pathAccel / (m.pfreq * m.pfreq) * c.scale;
+    EXPECT_LE(std::hypot(points[0][0] - stopped[0], points[0][1] - stopped[1], points[0][2] - stopped[2]),
+              firstStep + 2);
+    auto angle = [&](const std::array<int32_t, 3>& p) {
+      return std::atan2(p[1] - c.arc.centre[1], p[0] - c.arc.centre[0]);
+    };
+    double turned = 0;  // how far round the centre the points went
+    for (size_t k = 1; k < points.size(); ++k) turned += std::remainder(angle(points[k]) - angle(points[k - 1]), 2 * kPi);
+    const double rest = (1 - std::max(0.0, c.at)) * c.arc.sweepDegrees * kPi / 180;
+    EXPECT_NEAR(turned, rest, 0.01);
+    Restart();
+  }
+}
+
 // A fillet of CAM output, 0.07 mm of radius, on a machine of 78.74 counts per mm.
 TEST_F(ArcPath, SmallFilletOfCamOutputRuns) {
   for (int contouring : {0, 1}) {

@@ -657,7 +657,8 @@ TEST_F(TandoSim, PortRunMatchesTheSimulatedMachine) {
 // Motion lost on the way, over the serial line as on the simulated machine: group starts
 // lost on the line change nothing (the clean run's report); a console that stalls in a
 // rapid (the watchdogs stop the axes) or in a path (its buffers run dry) stops the run with
-// the same one message, counted by the console itself on both.
+// the same one message, counted by the console itself on both, on the line of the block
+// cut short (the next one never ran).
 TEST_F(TandoSim, LostMotionOverThePortEndsTheRunAsOnTheSimulatedMachine) {
   struct Case {
     const char* name;
@@ -667,13 +668,14 @@ TEST_F(TandoSim, LostMotionOverThePortEndsTheRunAsOnTheSimulatedMachine) {
     const char* result;
     const char* message;  // or null
     int underruns;
+    int line, blocks;     // the line reported, and the blocks run
   } cases[] = {  // each stall time well between two ticks (333 ms apart), whatever the line's speed
       {"lost starts", "G00 X1 Y1 Z0.2\nG01 Z-0.1 F20\nG01 X1.5 F30\n", "", {"--lose-starts", "2"},
-       "completed", nullptr, 0},
+       "completed", nullptr, 0, 3, 3},
       {"stalled rapid", "G00 X8 Y6 Z0.2\nG01 Z-0.1 F20\n", "--stall 0.9,2.5", {}, "motion",
-       "Watchdog stop on X, Y (the controller heard no command in time): motion stopped", 0},
-      {"stalled path", "G00 X1 Y1 Z0\nG01 X5 F60\n", "--stall 2.5,1.5", {}, "motion",
-       "Path points ran out on X, Y, Z before the end of the path: motion stopped", 3},
+       "Watchdog stop on X, Y (the controller heard no command in time): motion stopped", 0, 1, 1},
+      {"stalled path", "G00 X1 Y1 Z0\nG01 X5 F60\nG01 Y3\n", "--stall 2.5,1.5", {}, "motion",
+       "Path points ran out on X, Y, Z before the end of the path: motion stopped", 3, 2, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -685,6 +687,8 @@ TEST_F(TandoSim, LostMotionOverThePortEndsTheRunAsOnTheSimulatedMachine) {
       const QJsonObject& j = o->json;
       EXPECT_EQ(j["result"].toString().toStdString(), c.result) << o->out;
       EXPECT_EQ(j["underruns"].toInt(), c.underruns);
+      EXPECT_EQ(j["line"].toInt(), c.line);
+      EXPECT_EQ(j["blocks"].toInt(), c.blocks);
       QJsonArray messages = j["messages"].toArray();
       ASSERT_EQ(messages.size(), c.message ? 1 : 0) << o->out;
       if (c.message) {

@@ -309,6 +309,7 @@ void DryRun::Tick() {
   double tickStart = Now();
   nextTick_ = tickStart + intervalSeconds_;
   int before = s.run.motionState;
+  lineAtTick_ = s.program.currentLine;
   console_->PathTimerTimer();
   if (counting_ && s.run.motionState == kPathStreaming && before != kPathStreaming) ++paths_;
   if (!console_->networkOpen()) return;
@@ -409,10 +410,21 @@ void DryRun::BeginPath() {
 
 // Every block the console runs moves the listing on to the next line (M30 back to 0),
 // except the program's last block, which the run's end reveals. The block's words are
-// still in the interpreter's record then.
+// still in the interpreter's record then. A lost-motion stop moves the listing back to the
+// block it cut short: nothing more has run, though the program's last block may have run
+// unseen before it.
 void DryRun::ObserveLine() {
   if (!counting_ || checkLine_ >= 0) return;
-  int current = console_->session().program.currentLine;
+  const Session& s = console_->session();
+  int current = s.program.currentLine;
+  if (current == s.interp.interrupted.block.line && current != lineAtTick_) {
+    if (lineAtTick_ > observedLine_) {
+      executedLine_ = observedLine_;
+      CountBlock();
+    }
+    observedLine_ = lineAtTick_ = current;
+    return;
+  }
   if (current == observedLine_) return;
   executedLine_ = current > observedLine_ ? current - 1 : observedLine_;
   observedLine_ = current;
@@ -452,10 +464,12 @@ void DryRun::RecordBlockPath(int bufferLine) {
   pathReducer_->Add(blockPath_);
 }
 
-// The line whose motion runs: a block under way is still the current line.
+// The line whose motion runs: a block under way is still the current line, and so is a
+// block that a lost-motion stop cut short.
 int DryRun::LineRunning() const {
   const Session& s = console_->session();
-  return s.interp.BlockUnderWay() ? s.program.currentLine : executedLine_;
+  const bool current = s.interp.BlockUnderWay() || s.interp.interrupted.block.line == s.program.currentLine;
+  return current ? s.program.currentLine : executedLine_;
 }
 
 // A drilling block's rapids, and its feeds as the segments they are.

@@ -134,6 +134,7 @@ class DryRun : public ConsoleView {
   // The block the console ran last, as the listing showed it moving on.
   int observedLine_ = 0;
   int executedLine_ = 0;
+  int lineAtTick_ = 0;           // the console's current line as the last tick began
   int checkLine_ = -1;           // the line a check is at, or -1 in a run
 
   long blocks_ = 0, paths_ = 0, segments_ = 0, rapids_ = 0;

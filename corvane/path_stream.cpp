@@ -106,13 +106,14 @@ class TickLine {
   bool batchSent_ = false;
 };
 
+// The axis plays the started path, as its last reply tells: its buffer drains.
+bool Playing(const StreamState& s, uint8_t addr) { return s.running && (ServoGetAux(addr) & kAuxPathRunning); }
+
 // Points waiting in a path axis's buffer now, as far as its last reply tells: the count of
-// a reply in this call, or of one in an earlier tick less the points played in a tick since
-// (an upper bound only while the axis plays the path).
+// a reply in this call, or of one in an earlier tick less the points played in a tick since.
 int Waiting(const PathParams& p, const StreamState& s, const TickLine& t, int axis, uint8_t addr) {
   const int read = ServoGetNPoints(addr);
-  const bool playing = s.running && (ServoGetAux(addr) & kAuxPathRunning);
-  return t.heard[axis] || !playing ? read : read - TickPoints(p);
+  return t.heard[axis] || !Playing(s, addr) ? read : read - TickPoints(p);
 }
 
 // A path axis's buffer could run dry before the next tick: it plays the path and holds no
@@ -121,8 +122,7 @@ bool AnyCouldRunDry(const PathParams& p, const StreamState& s, const TickLine& t
   uint8_t addr[3];
   const int axes = PathAxes(p, addr);
   for (int i = 0; i < axes; ++i) {
-    const bool playing = s.running && (ServoGetAux(addr[i]) & kAuxPathRunning);
-    if (playing && Waiting(p, s, t, i, addr[i]) <= 2 * p.bufSize / 3) return true;
+    if (Playing(s, addr[i]) && Waiting(p, s, t, i, addr[i]) <= 2 * p.bufSize / 3) return true;
   }
   return false;
 }
@@ -162,8 +162,8 @@ int SendOwed(Planner* pl, const uint8_t* addr, int axes, TickLine* t) {
 }
 
 // With every axis in step: generates the next batch and sends it to X when X's buffer has
-// room and the share allows (or an axis needs it). 1 sent, 0 nothing more this tick (*full when
-// X's buffer is full enough), kStreamCommFail.
+// room and the share allows (or an axis needs it). 1 sent, 0 nothing more this tick (*full
+// when X's buffer is full enough), kStreamCommFail.
 int SendNew(Planner* pl, TickLine* t, bool* full) {
   const PathParams& p = pl->params;
   StreamState& s = pl->stream;

@@ -1,7 +1,7 @@
 // The bus time of every supervisor tick, worked out from the commands the tick sent and
 // the line's framing at 115200 baud (tests/corvane/wire_time.h). In virtual time the plan
-// is exact: whatever the program (rapids, lines on one axis or three, arcs, a feed hold,
-// contouring off), the path rate and the buffer depth, every tick leaves more than half
+// is exact: whatever the program (rapids, lines on one axis or three, contoured arcs, a
+// feed hold), the path rate and the buffer depth, every tick leaves more than half
 // its interval to the rest of the console, the first tick of each path and its last
 // included, and no path buffer runs dry.
 #include <algorithm>
@@ -82,8 +82,7 @@ TEST_F(BusBudgetTest, EveryTickLeavesMoreThanHalfItsInterval) {
   struct Case {
     const char* name;
     int rate, bufsize;
-    const char* program;
-    bool contouring = true;
+    const char* program;  // kLines one path a block; kArcs contours them (M21)
     bool hold = false;  // Feed Hold during the long line, Resume once it has run dry
   };
   const Case cases[] = {
@@ -91,8 +90,7 @@ TEST_F(BusBudgetTest, EveryTickLeavesMoreThanHalfItsInterval) {
       {"lines 120", 120, 30, kLines},        {"arcs 30", 30, 30, kArcs},
       {"arcs 120", 120, 30, kArcs},          {"lines 120, bufsize 24", 120, 24, kLines},
       {"lines 120, bufsize 60", 120, 60, kLines}, {"arcs 60, bufsize 45", 60, 45, kArcs},
-      {"lines 120, contouring off", 120, 30, kLines, false},
-      {"hold 120", 120, 30, kLines, true, true}, {"hold 30", 30, 30, kLines, true, true},
+      {"hold 120", 120, 30, kLines, true}, {"hold 30", 30, 30, kLines, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,7 +99,6 @@ TEST_F(BusBudgetTest, EveryTickLeavesMoreThanHalfItsInterval) {
     StartReady();
     messages.clear();  // the power notice of start-up
     Load(c.program);
-    if (!c.contouring) console->SetContouringChecked(false);
     const double interval = controls().PathTimer.intervalMs / 1000.0;
     worst = 0;
     int heldAt = -1;

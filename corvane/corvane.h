@@ -33,9 +33,13 @@ CORVANE_API void  ClearSegList(float x, float y, float z);
 CORVANE_API int   AddLineSeg(float x, float y, float z);
 CORVANE_API int   AddArcSeg(float ex, float ey, float ez, float cx, float cy, float cz,
                             float nx, float ny, float nz);
+// Resets the generator and releases each path axis's stop (the first AddPathPoints empties
+// the path buffers); the path length, or 0.0 when a controller refused the stop.
 CORVANE_API float InitPath(void);
-// One tick of streaming: the current segment (0 or more) while points remain; -1 once the
-// final point is queued; -2 a controller did not answer, or no path axis took the start
+// One tick of streaming, within 45 % of the supervisor's tick on the line (more only when
+// a buffer could otherwise run dry); every path axis answers in it, a held path at rest
+// included. The current segment (0 or more) while points remain; -1 once the final point
+// is queued on every path axis; -2 a controller did not answer, or no path axis took the start
 // (each start is confirmed on every path axis and repeated while none took it); -3 a path
 // axis left the path before its end (its buffer ran dry, or it could not start: servo
 // off, a watchdog stop). After -2 and -3 nothing of the path runs on some axes alone.

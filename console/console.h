@@ -160,6 +160,7 @@ class Console {
   void StopLostMotion(const char* what, int axes, int motion);
   void ReturnToBlockStoppedIn(int motion);
   void WatchWatchdogs();
+  bool HomingStoppedByWatchdog();  // true after its message: homing fails
   void StopShortPath();
   void CheckMotionTarget(int endedMotion);
 

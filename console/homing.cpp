@@ -67,6 +67,7 @@ int Console::HomeMachine() {
       if (!Refresh(axis)) return -1;
       if (!(VekGetStat(AxisOf(config, axis).addr) & kStatMoveDone)) allDone = false;
     }
+    if (HomingStoppedByWatchdog()) return -1;
     if (AbortPressed()) return -1;
     if (allDone) break;
   }
@@ -107,11 +108,13 @@ int Console::HomeAxis(int axis) {
   return Taken(ServoResetRelHome(addr)) ? 0 : -1;
 }
 
-// Waits until the search has captured home and stopped, or the servo went off.
+// Waits until the search has captured home and stopped, or the servo went off; fails on a
+// watchdog stop, which ends the search without a capture.
 int Console::SearchWait(int axis) {
   uint8_t addr = AxisOf(session_.config, axis).addr;
   for (;;) {
     if (!Refresh(axis)) return -1;
+    if (HomingStoppedByWatchdog()) return -1;
     if (AbortPressed()) return -1;
     if (!(VekGetStat(addr) & kStatHomeArmed) || !(ServoGetAux(addr) & kAuxServoOn)) return 0;
   }

@@ -8,6 +8,8 @@
 //                 (a servo off or a watchdog stop has its own message)
 //   move end      2 -> 0, 3 -> 0: commanded position (actual + position error) more than
 //                 a count from the target ────────────────────> "Move ended away ..."
+//   homing        status 0x40 in a search or the final move ──> "Watchdog stop on X ...",
+//                 homing fails
 //
 // Each stop holds every axis whose servo is on (as a dropped servo does), clears the
 // watchdog bits, ends the program, a hold and a pending path, and shows the positions the
@@ -33,6 +35,9 @@ constexpr int kServoOff = -1;
 constexpr int kIdle = 0;
 constexpr int kPathStreaming = 1, kPathSent = 2, kPointMove = 3;
 constexpr int64_t kTargetSlackCounts = 1;  // rounding of a position read back
+constexpr const char* kWatchdogStop = "Watchdog stop on %s (the controller heard no command in time): motion stopped";
+
+bool WatchdogStopped(uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; }
 
 // "X", "X, Z", "X, Y, Z" for the axes whose bit (1 << axis) is set.
 void AxisNames(int axes, char out[8]) {
@@ -100,10 +105,25 @@ void Console::ReturnToBlockStoppedIn(int motion) {
 // A controller's watchdog stopped its axis (the console was silent too long while it
 // moved): every other axis may still be running, and nothing it was sent is reliable.
 void Console::WatchWatchdogs() {
-  const int axes = AxesWhere([](uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; });
+  const int axes = AxesWhere(WatchdogStopped);
   if (axes == 0) return;
-  StopLostMotion("Watchdog stop on %s (the controller heard no command in time): motion stopped", axes,
-                 session_.run.motionState);
+  StopLostMotion(kWatchdogStop, axes, session_.run.motionState);
+}
+
+// Homing waits for a capture or for the final move's end, and a watchdog stop brings
+// neither: the search stays armed with the axis at rest, and the stopped move reads as
+// done where it stood. Homing fails with the watchdog's message; as after its other
+// failures, the axes are left as they are.
+bool Console::HomingStoppedByWatchdog() {
+  const int axes = AxesWhere(WatchdogStopped);
+  if (axes == 0) return false;
+  char names[8];
+  AxisNames(axes, names);
+  char text[128];
+  std::snprintf(text, sizeof text, kWatchdogStop, names);
+  Message(text);
+  CloseOnFailure();
+  return true;
 }
 
 // AddPathPoints found a path axis out of path mode before the path's end. A servo that
@@ -111,7 +131,7 @@ void Console::WatchWatchdogs() {
 // buffers ran dry (the console fell behind), counted per axis.
 void Console::StopShortPath() {
   const int off = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxServoOn) == 0; });
-  const int watchdog = AxesWhere([](uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; });
+  const int watchdog = AxesWhere(WatchdogStopped);
   if (off != 0 || watchdog != 0) return;
   const int dry = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxPathMotion) == 0; });
   if (dry == 0) return;  // running again after all: the planner looks again next tick

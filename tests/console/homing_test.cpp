@@ -97,6 +97,7 @@ struct HomingFailure {
   std::function<void(RecordingView&, int, const RunState&)> onPoll;
   std::vector<std::string> messages;  // after the power message
   std::function<void(const TracedCommand&)> onCommand = nullptr;  // after each command
+  int jogTrackBar = 20;  // the search speed: 0 gives 1/80 of the axis's maximum velocity
 };
 void PrintTo(const HomingFailure& row, std::ostream* out) { *out << row.name; }
 
@@ -108,9 +109,11 @@ TEST_P(HomingFailureTest, EndsHomingAndClosesTheProgram) {
   size_t sentAtClose = 0;
   view.onClose = [&] { sentAtClose = trace.size(); };
   WriteConfig();
+  sim.watchdogSeconds = 2.0;  // as every controller has it
   ConfigureSim();
   view.answer = Answer::Yes;
   console = std::make_unique<Console>(&view, dir_.string());
+  console->SetJogTrackBarPosition(row.jogTrackBar);
   view.onPoll = [&](int poll) { row.onPoll(view, poll, run()); };
   onCommand = row.onCommand;
   console->OKButtonClick();
@@ -174,7 +177,22 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const TracedCommand& c) {
                         if (c.name == "ServoSetHoming" && c.addr == 3) vekbus::SimSetSilent(3, true);
                         if (c.name == "ServoLoadTraj" && c.addr == 3 && c.result == 0) vekbus::SimSetSilent(3, false);
-                      }}),
+                      }},
+        // The console heard nothing for longer than the watchdog time (a stalled computer):
+        // the controller stops the axis, whose search then never captures home, or whose
+        // final move reads as done short of its target.
+        HomingFailure{"WatchdogStopDuringSearch",
+                      [](RecordingView&, int poll, const RunState&) {
+                        if (poll == 300) vekbus::SimAdvance(2.5);
+                      },
+                      {"Watchdog stop on Z (the controller heard no command in time): motion stopped"},
+                      nullptr,
+                      0},  // a slow search: still far from its switch after the stall
+        HomingFailure{"WatchdogStopDuringFinalMove",
+                      [](RecordingView&, int, const RunState& run) {
+                        if (run.motionState == 3) vekbus::SimAdvance(2.5);  // Z has 0.4 in to go, X and Y 12 and 9
+                      },
+                      {"Watchdog stop on X, Y (the controller heard no command in time): motion stopped"}}),
     [](const ::testing::TestParamInfo<HomingFailure>& info) { return info.param.name; });
 
 }  // namespace

@@ -49,6 +49,15 @@ Known g_known[256];
 bool g_errorPrinting = true;
 VekMessageHandler g_handler = nullptr;
 void* g_handlerUser = nullptr;
+bool g_initCalled = false;     // a VekInit has been made: from then on, no port means shut down
+long g_callsAfterShutdown = 0;
+
+// Before each controller call: false when no network is open, counted once a VekInit has been made.
+bool NetworkOpen() {
+  if (g_port) return true;
+  if (g_initCalled) ++g_callsAfterShutdown;
+  return false;
+}
 
 void Message(const char* text, int isError) {
   if (g_handler) {
@@ -77,7 +86,7 @@ Request Make(Op op, uint8_t addr, std::initializer_list<int32_t> args) {
 // Sends a request; 1 when the controller accepted it. Before VekInit nothing is open and
 // every command fails quietly: there is no controller to name.
 int Send(const Request& r) {
-  if (!g_port) return 0;
+  if (!NetworkOpen()) return 0;
   Exchange ex;
   g_port->send(r, ex);
   if (ex.replied) g_known[ex.replyFrom].reply = ex.reply;
@@ -155,6 +164,7 @@ extern "C" {
 
 int VekInit(const char* port, unsigned int baud) {
   VekShutdown();
+  g_initCalled = true;
   g_lastError.clear();
   if (!port || !*port || baud == 0) {
     g_lastError = "no port named";
@@ -185,6 +195,8 @@ void VekShutdown(void) {
 
 const char* VekLastError(void) { return g_lastError.c_str(); }
 
+long VekCallsAfterShutdown(void) { return g_callsAfterShutdown; }
+
 void ErrorPrinting(int on) { g_errorPrinting = on != 0; }
 
 void VekSetMessageHandler(VekMessageHandler handler, void* user) {
@@ -203,12 +215,13 @@ int VekDefineStatus(uint8_t addr, uint8_t items) {
   return ok;
 }
 
-int VekGetStatItems(uint8_t addr) { return g_known[addr].statItems; }
-uint8_t VekGetStat(uint8_t addr) { return g_known[addr].reply.stat; }
-uint8_t ServoGetAux(uint8_t addr) { return g_known[addr].reply.aux; }
-int32_t ServoGetPos(uint8_t addr) { return g_known[addr].reply.pos; }
-int16_t ServoGetPError(uint8_t addr) { return g_known[addr].reply.perror; }
-uint8_t ServoGetNPoints(uint8_t addr) { return g_known[addr].reply.npoints; }
+// The readers answer 0 once the network is shut down (what was known is forgotten).
+int VekGetStatItems(uint8_t addr) { return NetworkOpen() ? g_known[addr].statItems : 0; }
+uint8_t VekGetStat(uint8_t addr) { return NetworkOpen() ? g_known[addr].reply.stat : 0; }
+uint8_t ServoGetAux(uint8_t addr) { return NetworkOpen() ? g_known[addr].reply.aux : 0; }
+int32_t ServoGetPos(uint8_t addr) { return NetworkOpen() ? g_known[addr].reply.pos : 0; }
+int16_t ServoGetPError(uint8_t addr) { return NetworkOpen() ? g_known[addr].reply.perror : 0; }
+uint8_t ServoGetNPoints(uint8_t addr) { return NetworkOpen() ? g_known[addr].reply.npoints : 0; }
 
 int ServoSetIoCtrl(uint8_t addr, uint8_t ioctrl) {
   const int ok = Send(Op::SetIoCtrl, addr, {ioctrl});
@@ -216,7 +229,7 @@ int ServoSetIoCtrl(uint8_t addr, uint8_t ioctrl) {
   return ok;
 }
 
-uint8_t ServoGetIoCtrl(uint8_t addr) { return g_known[addr].ioCtrl; }
+uint8_t ServoGetIoCtrl(uint8_t addr) { return NetworkOpen() ? g_known[addr].ioCtrl : 0; }
 
 int ServoStopMotor(uint8_t addr, uint8_t stopctrl) {
   const int ok = Send(Op::StopMotor, addr, {stopctrl});
@@ -224,7 +237,7 @@ int ServoStopMotor(uint8_t addr, uint8_t stopctrl) {
   return ok;
 }
 
-uint8_t ServoGetStopCtrl(uint8_t addr) { return g_known[addr].stopCtrl; }
+uint8_t ServoGetStopCtrl(uint8_t addr) { return NetworkOpen() ? g_known[addr].stopCtrl : 0; }
 
 int ServoClearBits(uint8_t addr) { return Send(Op::ClearBits, addr); }
 
@@ -248,7 +261,7 @@ int ServoInitPath(uint8_t addr) { return Send(Op::InitPath, addr); }
 // A batch is 1 to VEK_MAX_BATCH points at 1 to one point per servo tick; anything else
 // cannot be framed and is not sent.
 int ServoAddPathpoints(uint8_t addr, int npoints, const int32_t* points, int freq) {
-  if (!g_port) return 0;
+  if (!NetworkOpen()) return 0;
   if (npoints < 1 || npoints > VEK_MAX_BATCH || !points || freq < 1 || freq > 1953) {
     char text[96];
     std::snprintf(text, sizeof text, "ServoAddPathpoints to controller %u: %d points at %d per second not sent",

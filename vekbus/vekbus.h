@@ -63,6 +63,13 @@ const char* VekLastError(void);
 typedef void (*VekMessageHandler)(const char* text, int isError, void* user);
 void     VekSetMessageHandler(VekMessageHandler handler, void* user);
 
+// Controller calls (commands and status readers) made while no network was open after a
+// VekInit: after VekShutdown, or after a VekInit that opened nothing, since the program
+// began. They reach no controller (commands return 0, readers 0), and a console makes
+// none: once its communication stop has shut the network down, nothing more may ask a
+// controller anything. For tests and tools that watch for such calls.
+long     VekCallsAfterShutdown(void);
+
 // ---- Byte meanings -------------------------------------------------------------------
 
 #define VEK_TICKS_PER_SECOND 1953.12  // servo ticks per second

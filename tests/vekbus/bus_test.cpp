@@ -39,16 +39,24 @@ void ExpectReadersZero(uint8_t a) {
   EXPECT_EQ(VekGetStatItems(a), 0);
 }
 
+// Once a network has been opened, every call made while none is open is counted: a
+// console must make none after its communication stop.
 TEST_F(BusTest, CommandsFailAndReadersAreZeroWhileNoNetworkIsOpen) {
   config_.axis[0].startCounts = 1234;
   for (const char* when : {"before VekInit", "after VekShutdown"}) {
     SCOPED_TRACE(when);
+    const long before = VekCallsAfterShutdown();
     for (int r : EveryCommand(1)) EXPECT_EQ(r, 0);
     ExpectReadersZero(1);
+    if (std::string(when) == "after VekShutdown") {
+      EXPECT_EQ(VekCallsAfterShutdown() - before, 13 + 8);  // every command and reader above
+    }
     EXPECT_EQ(SimTime(), 0.0);
     ASSERT_EQ(Open(), 3);
+    const long open = VekCallsAfterShutdown();
     VekNoOp(1);
     EXPECT_EQ(ServoGetPos(1), 1234);
+    EXPECT_EQ(VekCallsAfterShutdown(), open);
     VekShutdown();
   }
 }

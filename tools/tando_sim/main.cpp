@@ -8,6 +8,7 @@
 #include "tools/tando_sim/options.h"
 #include "tools/tando_sim/plot_link.h"
 #include "tools/tando_sim/report.h"
+#include "vekbus/vekbus.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ int RunAndReport(const SimOptions& options) {
   return ExitStatusOf(report.result);
 }
 
+// A controller call after the network was shut down is a fault of the console (or of
+// this tool): said on standard error, the report left as it is.
+void NoteCallsAfterShutdown() {
+  const long calls = VekCallsAfterShutdown();
+  if (calls > 0) std::fprintf(stderr, "tando-sim: %ld controller calls after the network was shut down\n", calls);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -66,9 +74,12 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  int status = kExitBadSetup;
   try {
-    return RunAndReport(options);
+    status = RunAndReport(options);
   } catch (const std::exception& e) {  // out of memory, no thread for the warnings' scan
-    return Fail(options.json, std::string("tando-sim could not go on: ") + e.what());
+    status = Fail(options.json, std::string("tando-sim could not go on: ") + e.what());
   }
+  NoteCallsAfterShutdown();
+  return status;
 }

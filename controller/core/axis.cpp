@@ -304,6 +304,8 @@ bool Axis::nextPoint() {
   if (!path_.pop(point, rate)) return false;
   segEnd_ = ToRaw(int64_t{point} + homeOffset_);
   pathStep_ = int32_t{rate} * 100;
+  const int64_t step = Clamp(RoundQ16(Abs(segEnd_ - segStart_)), 0, UINT32_MAX);
+  if (step > largestPathStep_) largestPathStep_ = static_cast<uint32_t>(step);
   return true;
 }
 

@@ -65,6 +65,9 @@ class Axis {
   uint32_t pathTaken() const { return pathTaken_; }    // points of the current path taken
   uint32_t underruns() const { return underruns_; }
   uint32_t refusedPoints() const { return refusedPoints_; }
+  // The farthest a path point lay from the one before it (the first point from where the
+  // path began), counts: a path sent from a place the axis was not at shows here.
+  uint32_t largestPathStep() const { return largestPathStep_; }
 
  private:
   enum class Motion : uint8_t { Hold, Position, Velocity, Path };
@@ -127,7 +130,7 @@ class Axis {
   int64_t segStart_ = 0, segEnd_ = 0;
   int32_t pathPhase_ = 0, pathStep_ = 0;
   bool ranDry_ = false;
-  uint32_t pathTaken_ = 0, underruns_ = 0, refusedPoints_ = 0;
+  uint32_t pathTaken_ = 0, underruns_ = 0, refusedPoints_ = 0, largestPathStep_ = 0;
 };
 
 // Every reply carries it: inline, built where it is read.

@@ -147,12 +147,15 @@ TEST_F(NodeTest, PathBatchesAreTakenOnceAndInOrder) {
   EXPECT_NE(last_.aux & aux::kPathMode, 0);
   Ticks(7 * 33 + 40);  // seven points at 60 per second
   EXPECT_EQ(node_.status(2).pos, 70);
+  EXPECT_EQ(node_.axis(2).largestPathStep(), 10u);  // from 0, where it stood, 10 by 10
   EXPECT_EQ(SendFrame(start), 0);  // repeat: answered, starts nothing
   EXPECT_EQ(last_.aux & aux::kPathMode, 0);
-  // A new path counts from 0 again.
+  // A new path counts from 0 again; this one begins far from where the axis stands.
   ASSERT_EQ(Send(9, Code::InitPath), 0);
-  EXPECT_EQ(Batch(9, 0, {80}), 0);
+  EXPECT_EQ(Batch(9, 0, {600}), 0);
   EXPECT_EQ(last_.npoints, 1);
+  ASSERT_EQ(SendFrame(Request(kGroupAddress, 13, {{1, 9}}, 78)), 0);
+  EXPECT_EQ(node_.axis(2).largestPathStep(), 530u);
 }
 
 TEST_F(NodeTest, WatchdogStopsAnAxisThatHearsNothingAndHolds) {

@@ -54,6 +54,11 @@ class EmuProcess {
     pid_ = -1;
   }
 
+  // SIGCONT and the like; nothing once it has been stopped.
+  void Signal(int sig) const {
+    if (pid_ > 0) kill(pid_, sig);
+  }
+
   std::string Log() const {
     std::ifstream in(log_);
     std::stringstream s;

@@ -15,6 +15,19 @@ bool Number(const std::string& text, double& value) {
   return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
+// CODE or CODE:N, a command code and a count from 1.
+bool ParseCodeCount(const std::string& text, int& code, long& count) {
+  const size_t colon = text.find(':');
+  double c = 0, n = 1;
+  if (!Number(text.substr(0, colon), c) || c < 1 || c > 14 || c != static_cast<int>(c)) return false;
+  if (colon != std::string::npos && (!Number(text.substr(colon + 1), n) || n < 1 || n > 1e12 || n != static_cast<long>(n))) {
+    return false;
+  }
+  code = static_cast<int>(c);
+  count = static_cast<long>(n);
+  return true;
+}
+
 }  // namespace
 
 const char* EmuUsage() {
@@ -39,12 +52,23 @@ const char* EmuUsage() {
          "                     each reply after the turnaround\n"
          "  --turnaround-ms T  with --baud: from a request's last byte to its reply\n"
          "                     (default 2, the most a controller may take)\n"
-         "  --unplug-after S   vanish S seconds after the first frame\n"
-         "  --silent-after S   hear nothing from S seconds after the first frame on (the\n"
+         "  --faults-from CODE[:N]  start the faults' clock at the Nth request (default the\n"
+         "                     first) with command code CODE (1 to 14, as in the trace)\n"
+         "                     instead of the first frame; says \"faults from T\" then, T\n"
+         "                     the system's monotonic clock in seconds\n"
+         "  --loss-after S     --drop, --corrupt and --noise only from S seconds on the\n"
+         "                     faults' clock (default: always)\n"
+         "  --unplug-after S   vanish S seconds on the faults' clock\n"
+         "  --kill-after S     die of SIGKILL S seconds on the faults' clock, as if killed\n"
+         "  --stop-after S     stop with SIGSTOP S seconds on the faults' clock, as if\n"
+         "                     stopped (hanging controllers); SIGCONT continues it, the\n"
+         "                     machine catching up; says \"stopped T\" first\n"
+         "  --silent-after S   hear nothing from S seconds on the faults' clock on (the\n"
          "                     line stays open, the controllers run on): a cut wire\n"
          "  --silent-after-frames N  the same after N frames\n"
          "  --lose-starts N    lose the first N group path starts (ServoStartPathMode to\n"
-         "                     address 255), which no controller answers\n"
+         "                     address 255) once the faults' clock runs, which no\n"
+         "                     controller answers\n"
          "  --trace            print every frame on standard error\n";
 }
 
@@ -99,8 +123,20 @@ bool ParseEmuOptions(int argc, const char* const* argv, EmuOptions& o, std::stri
       o.baud = static_cast<unsigned>(v);
     } else if (arg == "--turnaround-ms") {
       if (!number(o.turnaroundMs, 0, 1000)) return false;
+    } else if (arg == "--faults-from") {
+      if (!value(text)) return false;
+      if (!ParseCodeCount(text, o.faultsFromCode, o.faultsFromCount)) {
+        error = "--faults-from wants CODE or CODE:N (a command code 1 to 14, N from 1), not '" + text + "'";
+        return false;
+      }
+    } else if (arg == "--loss-after") {
+      if (!number(o.lossAfter, 0, 1e6)) return false;
     } else if (arg == "--unplug-after") {
       if (!number(o.unplugAfter, 0, 1e6)) return false;
+    } else if (arg == "--kill-after") {
+      if (!number(o.killAfter, 0, 1e6)) return false;
+    } else if (arg == "--stop-after") {
+      if (!number(o.stopAfter, 0, 1e6)) return false;
     } else if (arg == "--silent-after") {
       if (!number(o.silentAfter, 0, 1e6)) return false;
     } else if (arg == "--silent-after-frames") {

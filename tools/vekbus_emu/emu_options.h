@@ -16,10 +16,17 @@ struct EmuOptions {
   int delayMs = 0;          // extra wait before each reply
   unsigned baud = 0;        // line rate; 0: 115200, and a pseudo-terminal is not paced
   double turnaroundMs = 2;  // paced line: from a request's last byte to its reply
-  double unplugAfter = -1;  // seconds after the first frame at which the device vanishes
-  double silentAfter = -1;  // seconds after the first frame from which no frame is heard
-  long silentAfterFrames = -1;  // or frames received before that
-  int loseStarts = 0;       // group path starts lost on the line, the first ones
+  // The faults' clock starts at the first frame, or at the faultsFromCount-th request with
+  // command faultsFromCode; the timed faults count from there.
+  int faultsFromCode = 0;
+  long faultsFromCount = 1;
+  double lossAfter = -1;    // drop, corrupt and noise from this many seconds on; -1: always
+  double unplugAfter = -1;  // seconds at which the device vanishes
+  double killAfter = -1;    // seconds at which the process kills itself (SIGKILL)
+  double stopAfter = -1;    // seconds at which it stops itself (SIGSTOP) until continued
+  double silentAfter = -1;  // seconds from which no frame is heard
+  long silentAfterFrames = -1;  // or frames received (from the first) before that
+  int loseStarts = 0;       // group path starts lost on the line, the first ones from the clock's start
   bool trace = false;       // every frame on standard error
   bool help = false;
 };

@@ -7,6 +7,10 @@
 // The node takes each request that gets through byte by byte, as a board's line hands it
 // over, and its reply comes out the same way. It runs on the wall clock in between.
 // The wire time is the pacer's (nothing unless --baud paces a pseudo-terminal).
+//
+// The faults' clock starts at the first frame, or at the request --faults-from names
+// (that request included); --loss-after, --unplug-after, --silent-after and --lose-starts
+// count from there, so that a fault lands in a chosen phase of a console's session.
 #include "tools/vekbus_emu/emulator.h"
 
 #include <time.h>
@@ -110,6 +114,14 @@ bool SetUpMachine(const EmuOptions& o, ctl::NodeConfig& node, ctl::SimAxisSetup 
 
 using Clock = std::chrono::steady_clock;
 
+// "vekbus-emu: WHAT T" on standard error, T the system's monotonic clock in seconds: the
+// clock another process can compare its own times with.
+void Announce(const char* what) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  std::fprintf(stderr, "vekbus-emu: %s %ld.%06ld\n", what, static_cast<long>(now.tv_sec), now.tv_nsec / 1000);
+}
+
 class Emulator {
   struct Reply {  // as the node wrote it
     uint8_t bytes[ctl::kMaxFrameBytes];
@@ -139,10 +151,11 @@ class Emulator {
       catchUp(now);  // the machine (and its watchdog) up to now
       answerDue(now);
       if (unplugDue()) {
-        std::fprintf(stderr, "vekbus-emu: unplugged\n");
+        Announce("unplugged");
         CloseLine(line);
         return 0;
       }
+      stopOrDieWhenDue();
       if (n < 0 && errno != EINTR) break;
       if (n > 0 && (p.revents & POLLIN) && pacer_.receiveRoom() > 0) {
         const ssize_t got = read(line.fd, buf, std::min<size_t>(sizeof buf, pacer_.receiveRoom()));
@@ -161,12 +174,17 @@ class Emulator {
     const ctl::Node& node = machine_.node();
     unsigned long underruns = 0;  // path buffers that ran dry before a path's last point
     for (int i = 0; i < node.axes(); ++i) underruns += node.axis(i).underruns();
+    unsigned long largestStep = 0;  // a path begun away from where its axis stood shows here
+    for (int i = 0; i < node.axes(); ++i) largestStep = std::max<unsigned long>(largestStep, node.axis(i).largestPathStep());
     std::fprintf(stderr,
                  "vekbus-emu: frames received %ld, executed %lu, repeats answered %lu, "
-                 "points received %lu, points accepted %lu, underruns %lu, starts lost %d\n",
+                 "points received %lu, points accepted %lu, underruns %lu, starts lost %d, "
+                 "largest path step %lu, positions",
                  framesIn_, static_cast<unsigned long>(node.executed()), static_cast<unsigned long>(node.repeats()),
                  static_cast<unsigned long>(node.pointsReceived()), static_cast<unsigned long>(node.pointsAccepted()),
-                 underruns, lostStarts_);
+                 underruns, lostStarts_, largestStep);
+    for (int i = 0; i < node.axes(); ++i) std::fprintf(stderr, " %ld", static_cast<long>(node.status(i).pos));
+    std::fputc('\n', stderr);
   }
 
  private:
@@ -184,10 +202,44 @@ class Emulator {
 
   bool chance(double p) { return p > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < p; }
 
-  bool unplugDue() const {
-    if (o_.unplugAfter < 0 || !heardAny_) return false;
-    const std::chrono::duration<double> since = std::chrono::steady_clock::now() - firstFrame_;
-    return since.count() >= o_.unplugAfter;
+  // Seconds on the faults' clock; negative before it starts.
+  double faultSeconds() const {
+    if (!faultsRunning_) return -1;
+    return std::chrono::duration<double>(Clock::now() - faultsStart_).count();
+  }
+
+  // The frame that starts the faults' clock: the first, or the one --faults-from names.
+  void startFaultClock(const ctl::Frame& f) {
+    if (faultsRunning_) return;
+    if (o_.faultsFromCode != 0 &&
+        (f.reply || f.cmd != o_.faultsFromCode || ++faultsFromSeen_ < o_.faultsFromCount)) {
+      return;
+    }
+    faultsRunning_ = true;
+    faultsStart_ = Clock::now();
+    Announce("faults from");
+  }
+
+  // Whether frames may be lost, damaged or preceded by noise now.
+  bool lossOn() const { return o_.lossAfter < 0 || faultSeconds() >= o_.lossAfter; }
+
+  bool unplugDue() const { return o_.unplugAfter >= 0 && faultSeconds() >= o_.unplugAfter; }
+
+  // --kill-after: the process dies as a SIGKILL from outside would kill it (the line goes
+  // with it); --stop-after: it stops as SIGSTOP stops it, until a SIGCONT, and then runs on
+  // from where it stood (the machine catches up).
+  void stopOrDieWhenDue() {
+    const double t = faultSeconds();
+    if (o_.killAfter >= 0 && t >= o_.killAfter) {
+      Announce("killed");
+      raise(SIGKILL);
+    }
+    if (!stopped_ && o_.stopAfter >= 0 && t >= o_.stopAfter) {
+      stopped_ = true;
+      Announce("stopped");
+      raise(SIGSTOP);
+      Announce("continued");
+    }
   }
 
   // Waits for bytes from the line, but no longer than until the next paced byte or delayed
@@ -205,10 +257,9 @@ class Emulator {
   // From --silent-after on, frames reach no controller (the watchdogs run on).
   bool silentDue() {
     if (!silent_) {
-      const std::chrono::duration<double> since = std::chrono::steady_clock::now() - firstFrame_;
-      silent_ = (o_.silentAfter >= 0 && since.count() >= o_.silentAfter) ||
+      silent_ = (o_.silentAfter >= 0 && faultSeconds() >= o_.silentAfter) ||
                 (o_.silentAfterFrames >= 0 && framesIn_ > o_.silentAfterFrames);
-      if (silent_) std::fprintf(stderr, "vekbus-emu: silent\n");
+      if (silent_) Announce("silent");
     }
     return silent_;
   }
@@ -217,20 +268,18 @@ class Emulator {
   void receive(uint8_t byte, Clock::time_point arrived) {
     if (!parser_.push(byte)) return;
     const ctl::Frame f = parser_.frame();
-    if (!heardAny_) {
-      heardAny_ = true;
-      firstFrame_ = std::chrono::steady_clock::now();
-    }
+    startFaultClock(f);
     ++framesIn_;
     if (silentDue()) return trace("in ", f, "unheard");
-    if (chance(o_.drop)) return trace("in ", f, "lost");
-    if (lostStarts_ < o_.loseStarts && IsGroupStart(f)) {
+    const bool loss = lossOn();
+    if (loss && chance(o_.drop)) return trace("in ", f, "lost");
+    if (faultsRunning_ && lostStarts_ < o_.loseStarts && IsGroupStart(f)) {
       ++lostStarts_;
       return trace("in ", f, "lost start");
     }
     uint8_t bytes[ctl::kMaxFrameBytes];
     const int size = ctl::EncodeFrame(f, bytes);
-    if (chance(o_.corrupt)) {  // one byte altered: the CRC refuses it (see protocol notes)
+    if (loss && chance(o_.corrupt)) {  // one byte altered: the CRC refuses it (see protocol notes)
       uint8_t altered[ctl::kMaxFrameBytes];
       std::copy(bytes, bytes + size, altered);
       alter(altered, size);
@@ -265,9 +314,10 @@ class Emulator {
 
   // The reply goes on the line at `at` (or once the line is free).
   void answer(Reply reply, Clock::time_point at) {
-    if (chance(o_.noise)) sendNoise(at);
-    if (chance(o_.drop)) return traceBytes("out", reply, "lost");
-    const bool damaged = chance(o_.corrupt);
+    const bool loss = lossOn();
+    if (loss && chance(o_.noise)) sendNoise(at);
+    if (loss && chance(o_.drop)) return traceBytes("out", reply, "lost");
+    const bool damaged = loss && chance(o_.corrupt);
     if (damaged) alter(reply.bytes, reply.size);
     traceBytes("out", reply, damaged ? "corrupted" : "");
     pacer_.send(reply.bytes, reply.size, at);  // a line that takes nothing more loses it
@@ -343,9 +393,11 @@ class Emulator {
   Clock::time_point start_;
   uint64_t ticks_ = 0;  // servo ticks run
   Line* line_ = nullptr;
-  bool heardAny_ = false;
+  bool faultsRunning_ = false;   // the faults' clock has started
+  Clock::time_point faultsStart_;
+  long faultsFromSeen_ = 0;      // requests with the --faults-from code so far
   bool silent_ = false;
-  std::chrono::steady_clock::time_point firstFrame_;
+  bool stopped_ = false;         // --stop-after has been carried out
   long framesIn_ = 0;
   int lostStarts_ = 0;
 };

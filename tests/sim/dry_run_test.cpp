@@ -245,19 +245,23 @@ TEST_F(TandoSim, ToolChangeDwellAndSpindleStopsAreAcknowledged) {
       "M05\n"
       "M30\n"
       "G00 X5\n";
-  Outcome o = Run(program, "--no-home --json");
-  ASSERT_EQ(o.exitCode, 0) << o.err;
-  const QJsonObject& j = o.json;
-  EXPECT_EQ(j["result"].toString(), "completed");
-  EXPECT_EQ(j["line"].toInt(), 7);  // M30, not the line it rewinds to
-  ExpectCounts(j, 7, 1, 1, 1);
-  // Rapid 3 ticks: M06 on tick 3; Start, G04 on tick 5; 3 ticks of dwell: M03 on tick 8;
-  // Start, G01 on tick 10; its path: M05 on tick 15; Start, M30 on tick 17.
-  ExpectMessages(j, {{3 * kTick, 2, "Change tool to T2"},
-                     {8 * kTick, 4, "Turn on spindle"},
-                     {15 * kTick, 6, "Turn off spindle"}});
-  EXPECT_NEAR(j["time_s"].toDouble(), 17 * kTick, kTickSlack);
-  ExpectPoint(j["final"]["machine"], 2, 1, 0, 1e-9, "final machine");
+  // The operator presses Start at once, or 0.9 s after it is enabled: 3 ticks more at each stop.
+  for (int wait : {0, 3}) {
+    SCOPED_TRACE(wait);
+    Outcome o = Run(program, "--no-home --json" + std::string(wait ? " --operator-wait 0.9" : ""));
+    ASSERT_EQ(o.exitCode, 0) << o.err;
+    const QJsonObject& j = o.json;
+    EXPECT_EQ(j["result"].toString(), "completed");
+    EXPECT_EQ(j["line"].toInt(), 7);  // M30, not the line it rewinds to
+    ExpectCounts(j, 7, 1, 1, 1);
+    // Rapid 3 ticks: M06 on tick 3; Start, G04 on tick 5; 3 ticks of dwell: M03 on tick 8;
+    // Start, G01 on tick 10; its path: M05 on tick 15; Start, M30 on tick 17.
+    ExpectMessages(j, {{3 * kTick, 2, "Change tool to T2"},
+                       {(8 + wait) * kTick, 4, "Turn on spindle"},
+                       {(15 + 2 * wait) * kTick, 6, "Turn off spindle"}});
+    EXPECT_NEAR(j["time_s"].toDouble(), (17 + 3 * wait) * kTick, kTickSlack);
+    ExpectPoint(j["final"]["machine"], 2, 1, 0, 1e-9, "final machine");
+  }
 }
 
 TEST_F(TandoSim, LeavingTheTravelLimitsStopsTheRun) {

@@ -18,7 +18,7 @@ TEST(SimOptions, ReadsEveryOption) {
   std::string error;
   ASSERT_TRUE(Parse({"--dir", "cfg", "--no-home", "--origin", "1.5,-2,0.25", "--max-time", "90",
                      "--json", "--plot", "p.png", "--trace", "t.csv", "--contouring", "--hold", "2,5.5",
-                     "--stall", "0,3", "part.nc"},
+                     "--stall", "0,3", "--operator-wait", "2.5", "part.nc"},
                     o, error))
       << error;
   EXPECT_EQ(o.program, "part.nc");
@@ -38,6 +38,7 @@ TEST(SimOptions, ReadsEveryOption) {
   EXPECT_DOUBLE_EQ(o.holdSeconds, 5.5);
   EXPECT_DOUBLE_EQ(o.stallAt, 0);
   EXPECT_DOUBLE_EQ(o.stallSeconds, 3);
+  EXPECT_DOUBLE_EQ(o.operatorWaitSeconds, 2.5);
 }
 
 TEST(SimOptions, ReadsToolEntryAndPath) {
@@ -80,6 +81,8 @@ TEST(SimOptions, RefusesBadCommandLines) {
       {"--hold", "2", "a.nc"},                // AT,SECONDS
       {"--stall", "1,-3", "a.nc"},            // no negative time
       {"--check", "--stall", "1,3", "a.nc"},  // a check takes no time
+      {"--operator-wait", "-1", "a.nc"},
+      {"--check", "--operator-wait", "1", "a.nc"},
   };
   for (const auto& args : bad) {
     SimOptions o;

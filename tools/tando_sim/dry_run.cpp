@@ -227,7 +227,8 @@ bool DryRun::StartUp(std::string& error) {
   }
   intervalSeconds_ = c.PathTimer.intervalMs / 1000.0;
   if (!options_.home) console_->AllOnButtonClick();
-  if (!WaitUntilIdle()) {
+  const size_t before = setupMessages_.size();
+  if (!WaitUntilIdle() || setupMessages_.size() > before) {  // a message here would go unreported
     error = SetupFailure("the machine did not come to rest after start-up");
     return false;
   }
@@ -531,7 +532,7 @@ RunReport DryRun::Run() {
       if (ended) end = *ended;
       phase = ended ? Phase::Finishing : Phase::WaitingForStart;
     }
-    if (phase == Phase::WaitingForStart && console_->controls().StartButton.enabled) {
+    if (phase == Phase::WaitingForStart && OperatorPressesStart()) {
       console_->StartButtonClick();
       phase = Phase::Running;
     }
@@ -547,6 +548,15 @@ RunReport DryRun::Run() {
     WaitForNextTick();
   }
   return Finish(end.result, end.line);
+}
+
+// The operator presses Start once it is enabled again, --operator-wait later.
+bool DryRun::OperatorPressesStart() {
+  if (!console_->controls().StartButton.enabled) return false;
+  if (startEnabledAt_ < 0) startEnabledAt_ = Elapsed();
+  if (Elapsed() < startEnabledAt_ + options_.operatorWaitSeconds) return false;
+  startEnabledAt_ = -1;
+  return true;
 }
 
 // --hold and --stall, once their time has come: the operator's Feed Hold and Resume

@@ -91,6 +91,7 @@ class DryRun : public ConsoleView {
   void Tick();
   void WaitForNextTick();
   void ActOnSchedule();
+  bool OperatorPressesStart();
   void Sample();
   void WriteTraceRow(double tickStart);
 
@@ -129,6 +130,7 @@ class DryRun : public ConsoleView {
   bool homingGaveUp_ = false;
   bool stalled_ = false;         // --stall has been carried out
   int holdStep_ = 0;             // --hold: 1 held, 2 resumed
+  double startEnabledAt_ = -1;   // since Start, when Start was last enabled for the operator
   bool setupComm_ = false;       // "VEK Communications Error!" before Start
 
   // The block the console ran last, as the listing showed it moving on.

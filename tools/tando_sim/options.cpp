@@ -61,6 +61,9 @@ const char* SimUsage() {
          "  --hold AT,SECONDS  press Feed Hold AT seconds after Start, Resume SECONDS later\n"
          "  --stall AT,SECONDS the console stalls AT seconds after Start: no supervisor\n"
          "                     tick for SECONDS (as a busy or stopped computer)\n"
+         "  --operator-wait SECONDS  at each stop for the operator (M00, M01, M03 to M09),\n"
+         "                     press Start again SECONDS after it is enabled (default at\n"
+         "                     once); the console waits idle with the servos on"
          "  --port DEVICE      run on the controllers at this serial device (e.g. a link made\n"
          "                     by vekbus-emu), on the wall clock, instead of the simulated\n"
          "                     machine. ON A REAL MACHINE THIS MOVES THE MACHINE: the program\n"
@@ -125,6 +128,12 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
         error = arg + " wants two times AT,SECONDS, not '" + text + "'";
         return false;
       }
+    } else if (arg == "--operator-wait") {
+      if (!value(text)) return false;
+      if (!ParseNumber(text, options.operatorWaitSeconds) || options.operatorWaitSeconds < 0) {
+        error = "--operator-wait wants a number of seconds, not '" + text + "'";
+        return false;
+      }
     } else if (arg == "--contouring") {
       options.contouring = true;
     } else if (arg == "--check") {
@@ -159,8 +168,8 @@ bool ParseSimOptions(int argc, const char* const* argv, SimOptions& options, std
     return false;
   }
   if (options.check && (!options.plotPath.empty() || !options.tracePath.empty() ||
-                        options.holdAt >= 0 || options.stallAt >= 0)) {
-    error = "--plot, --trace, --hold and --stall need a run in time; --check takes none";
+                        options.holdAt >= 0 || options.stallAt >= 0 || options.operatorWaitSeconds > 0)) {
+    error = "--plot, --trace, --hold, --stall and --operator-wait need a run in time; --check takes none";
     return false;
   }
   return true;

@@ -22,6 +22,7 @@ struct SimOptions {
   // Faults and holds at a machine time since Start, seconds (negative: none).
   double stallAt = -1, stallSeconds = 0;  // the console stalls: no supervisor tick meanwhile
   double holdAt = -1, holdSeconds = 0;    // Feed Hold, then Resume Motion that much later
+  double operatorWaitSeconds = 0;         // at a stop for the operator, before Start again
   bool help = false;
 };
 

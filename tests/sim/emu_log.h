@@ -129,13 +129,16 @@ inline void ExpectWatchdogReported(const std::string& log, unsigned addr) {
 }
 
 // The path points the controllers at addresses 1, 2, 3 were sent, from the trace's requests
-// (lost and repeated tries included: they are the console's points all the same), in
-// counts: the points of each path, those of one index together. A ServoInitPath begins a
-// new path.
+// (a lost try counts: its points are the console's all the same), in counts: the points of
+// each path, those of one index together. A ServoInitPath begins a new path; a try that
+// repeats the one before (the same sequence number to the same address) is one request.
 inline std::vector<std::array<int32_t, 3>> PathPointsSent(const std::string& log) {
   std::vector<std::map<uint32_t, int32_t>> paths[3];  // per axis (addresses 1, 2, 3), per path
+  int lastSeq[3] = {-1, -1, -1};
   for (const Traced& t : TraceOf(log)) {
     if (!t.in || t.addr < 1 || t.addr > 3) continue;
+    if (lastSeq[t.addr - 1] == static_cast<int>(t.seq)) continue;
+    lastSeq[t.addr - 1] = static_cast<int>(t.seq);
     auto& axis = paths[t.addr - 1];
     if (t.cmd == 11) axis.emplace_back();
     if (t.cmd != 12 || axis.empty() || t.payload.size() < 7) continue;

@@ -271,7 +271,8 @@ double DistanceToSegment(const std::array<double, 3>& p, const double* a, const 
 // Every path point sent lies on a feed move the program asks for (--path: program
 // coordinates, the machine's here, with the origin at 0 and no tool length): a path sent
 // from where the machine stood instead of where the last block ended cuts elsewhere.
-void ExpectPathPointsOnTheProgram(const QJsonObject& json, const std::string& log) {
+// Returns how many points were looked at.
+size_t ExpectPathPointsOnTheProgram(const QJsonObject& json, const std::string& log) {
   std::vector<std::vector<double>> feeds;  // polylines
   for (const QJsonValue& piece : json["path"].toArray()) {
     const QJsonArray a = piece.toArray();
@@ -281,7 +282,8 @@ void ExpectPathPointsOnTheProgram(const QJsonObject& json, const std::string& lo
     feeds.push_back(line);
   }
   int off = 0;
-  for (const auto& counts : emu_log::PathPointsSent(log)) {
+  const std::vector<std::array<int32_t, 3>> sent = emu_log::PathPointsSent(log);
+  for (const auto& counts : sent) {
     const std::array<double, 3> p{counts[0] / kScale, counts[1] / kScale, counts[2] / kScale};
     double nearest = 1e9;
     for (const std::vector<double>& line : feeds) {
@@ -292,6 +294,7 @@ void ExpectPathPointsOnTheProgram(const QJsonObject& json, const std::string& lo
                     << " from the nearest feed move";
     }
   }
+  return sent.size();
 }
 
 struct Outcome {
@@ -439,7 +442,7 @@ TEST_P(FaultMatrix, Row) {
   if (log.Reported()) {
     EXPECT_LE(log.Count("largest path step"), kLargestStep) << "a path began away from where its axes stood";
   }
-  if (o.json.contains("path")) ExpectPathPointsOnTheProgram(o.json, log.text);
+  const size_t pointsSeen = o.json.contains("path") ? ExpectPathPointsOnTheProgram(o.json, log.text) : 0;
   if (row.startsLost > 0) {
     EXPECT_EQ(log.Count("starts lost"), row.startsLost);
   }
@@ -464,6 +467,8 @@ TEST_P(FaultMatrix, Row) {
       const Outcome sim = Run(row.options, nullptr);  // the simulated machine, in virtual time
       ASSERT_EQ(sim.exitCode, 0) << sim.out << sim.err;
       ExpectClean(o, sim);
+      // Every point the controllers took was looked at, on each of the three axes.
+      EXPECT_EQ(3 * static_cast<long>(pointsSeen), log.Count("points accepted"));
       break;
     }
     case Expect::Comm:

@@ -158,11 +158,16 @@ class Console {
   int AxesWhere(bool (*test)(uint8_t addr)) const;  // bit 1 << axis where test holds
   // what: a format naming the axes (%s); motion: the motion state it stopped (or ended) in.
   void StopLostMotion(const char* what, int axes, int motion);
+  // The program's current line := the block that `motion` (1, 2, 3) stopped in; every stop
+  // that cuts a program's motion short calls it.
   void ReturnToBlockStoppedIn(int motion);
   void WatchWatchdogs();
   bool HomingStoppedByWatchdog();  // true after its message: homing fails
   void StopShortPath();
+  int AxesAwayFromTarget() const;  // bit 1 << axis more than a count from motionTarget
   void CheckMotionTarget(int endedMotion);
+  void NoteAbortedMotion();
+  void WatchAbortedMotion();
 
   // run_control.cpp
   void HoldFeed();
@@ -202,6 +207,9 @@ class Console {
   bool closedOnFailure_ = false;
   bool homing_ = false;  // the jogs running now are homing's searches, not a held button
   long underruns_ = 0;
+  // The program motion (1, 2 or 3) that Abort cut short while the axes finish what they
+  // hold; 0 none. Its block becomes the current line once they stand (motion_watch.cpp).
+  int abortedMotion_ = 0;
   bool changed_ = false;
 };
 

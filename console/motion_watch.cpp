@@ -18,6 +18,19 @@
 // the axes stopped in: gcode/motion_blocks.cpp), and the listing shows it: Start and Step
 // run that block again, read from where it began, from where the machine stands to its own
 // end, and the program goes on from there. Motion of the manual line moves no listing.
+//
+// The other stops that cut a program's motion short go back to its block the same way:
+// the travel-limit stop and a servo that dropped out (supervisor.cpp) at once, as they stop
+// the axes; Abort's second click once the axes stand, since the controllers first finish
+// what they hold (a held move's stop, the path points in their buffers). Until then the
+// motion-control set and Open stay disabled, so nothing starts from a place the axes are
+// still leaving. A motion that reached its target after all (a path whose last point was
+// out: no hold slows it) was not cut short, and its line stays.
+//
+//   Abort, 2nd click   a program's path (1, 2) or a point-to-point move (3, or held: 2)
+//        │             abortedMotion_ := it; controls disabled
+//        └─ a tick finds every axis done and out of path mode ─┬─ at its target: nothing
+//                                                              └─ else: back to its block
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,6 +40,7 @@
 
 namespace {
 
+constexpr uint8_t kStatMoveDone = 0x01;
 constexpr uint8_t kStatWatchdogStop = 0x40;
 constexpr uint8_t kAuxServoOn = 0x04;
 constexpr uint8_t kAuxPathMotion = 0x40;
@@ -139,17 +153,46 @@ void Console::StopShortPath() {
   StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry, kPathStreaming);
 }
 
+int Console::AxesAwayFromTarget() const {
+  const MotionTarget& target = session_.motionTarget;
+  int away = 0;
+  for (int axis = 0; axis < kAxes; ++axis) {
+    if (std::llabs(CommandedCounts(session_, axis) - target.counts[axis]) > kTargetSlackCounts) away |= 1 << axis;
+  }
+  return away;
+}
+
 // A move or path has just ended: every axis must stand where it was sent.
 void Console::CheckMotionTarget(int endedMotion) {
   MotionTarget& target = session_.motionTarget;
   if (!target.known) return;
   target.known = 0;
-  int away = 0;
-  for (int axis = 0; axis < kAxes; ++axis) {
-    uint8_t addr = AxisOf(session_.config, axis).addr;
-    const int64_t commanded = int64_t{ServoGetPos(addr)} + ServoGetPError(addr);
-    if (std::llabs(commanded - target.counts[axis]) > kTargetSlackCounts) away |= 1 << axis;
-  }
+  const int away = AxesAwayFromTarget();
   if (away == 0) return;
   StopLostMotion("Move ended away from its target on %s: motion stopped", away, endedMotion);
+}
+
+// Abort's second click, before it sets the motion state to idle: the program motion it
+// cuts short, if any (a held move may already stand, its state idle again).
+void Console::NoteAbortedMotion() {
+  const RunState& run = session_.run;
+  const int motion = run.feedHoldState == 2 ? kPointMove : run.motionState;
+  if (motion != kPathStreaming && motion != kPathSent && motion != kPointMove) return;
+  abortedMotion_ = motion;
+  session_.motionTarget.known = 0;  // no end of it is checked: it ends where it stops
+  WatchAbortedMotion();             // the axes may stand already
+  if (abortedMotion_ == 0) return;
+  DisableControls();
+  controls_.OpenButton.enabled = false;
+}
+
+void Console::WatchAbortedMotion() {
+  if (abortedMotion_ == 0) return;
+  const int moving = AxesWhere([](uint8_t addr) {
+    return (ServoGetAux(addr) & kAuxPathMotion) != 0 || (VekGetStat(addr) & kStatMoveDone) == 0;
+  });
+  if (moving != 0) return;
+  const int motion = abortedMotion_;
+  abortedMotion_ = 0;
+  if (AxesAwayFromTarget() != 0) ReturnToBlockStoppedIn(motion);
 }

@@ -145,6 +145,7 @@ void Console::AbortButtonClick() {
     Message("Click 'Abort' again to terminate motion");
     return;
   }
+  NoteAbortedMotion();  // its block becomes the current line once the axes stand
   run.motionState = 0;
   run.feedHoldState = 0;
   run.programRunning = 0;

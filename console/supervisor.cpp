@@ -13,11 +13,14 @@
 //         ├─ 3 path fully sent and no axis in path mode:      2 ──> 0
 //         ├─ 4 move or jog stop done on all three axes:    3, 5 ──> 0
 //         │     a path or move that ended away from its target: run stopped, message
+//         ├─ a motion Abort cut short, once the axes stand: back to its block
 //         ├─ 5 a servo found off: its box unchecked, state -1, the program stops;
-//         │     if the axes were moving, the others hold at once, message
+//         │     if the axes were moving, the others hold at once, back to the block
+//         │     cut short, message
 //         ├─ 6 positions in length units (count / scale)
 //         ├─ 7 travel limits, once homed: a jog running outward ─> 5;
-//         │     a move or path outside ─> all axes stopped, program stopped, message
+//         │     a move or path outside ─> all axes stopped, program stopped, back to
+//         │     the block cut short, message
 //         ├─ 8 position displays, machine or program coordinates
 //         ├─ 9 tool number and length displays
 //         ├─ 10 a dwell counts down
@@ -26,7 +29,9 @@
 //               M code, fails, is handed back (-1) or the program ends.
 //
 // Every path that shows a message first stops the program (and the timer, for a
-// communication failure), because a modal box lets further ticks through.
+// communication failure), because a modal box lets further ticks through. A stop that
+// cuts a program's move or path short puts the current line back on the block it cut
+// short (motion_watch.cpp), so Start finishes that block before the next one runs.
 #include <cstdio>
 
 #include "console/console.h"
@@ -55,6 +60,7 @@ void Console::PathTimerTimer() {
   if (!FeedPathOrRefresh()) return;  // the network is closed: no further controller call
   WatchWatchdogs();
   DetectMotionEnd();
+  WatchAbortedMotion();
   WatchServos();
   float machine[kAxes];
   ReadPositions(machine);
@@ -69,8 +75,9 @@ void Console::PathTimerTimer() {
 
 void Console::KeepControlSet() {
   const RunState& run = session_.run;
+  // An aborted motion that is still running out keeps them disabled (motion_watch.cpp).
   if (run.controlsEnabled == 0 && run.motionState == kIdle && run.programRunning == 0 &&
-      run.feedHoldState == 0) {
+      run.feedHoldState == 0 && abortedMotion_ == 0) {
     EnableControls();
   } else if (run.controlsEnabled == 1 && run.motionState == kServoOff) {
     DisableControls();
@@ -137,11 +144,13 @@ void Console::DetectMotionEnd() {
 
 // A servo that drops out while the axes move would leave the others running their path,
 // move or jog alone (the box's handler sets motionState to -1, so the motion is judged by
-// the state before it): those still on stop at once and hold, the run stops, and the
-// operator learns which axis dropped.
+// the state before it): those still on stop at once and hold, the run stops, the current
+// line goes back to the block whose motion it cut short, and the operator learns which
+// axis dropped.
 void Console::WatchServos() {
   const MachineConfig& config = session_.config;
-  const int moving = session_.run.motionState != kIdle && session_.run.motionState != kServoOff;
+  const int motion = session_.run.motionState;
+  const int moving = motion != kIdle && motion != kServoOff;
   int dropped = -1;  // the first axis found off whose box was still checked
   for (int axis = 0; axis < kAxes; ++axis) {
     if (ServoGetAux(AxisOf(config, axis).addr) & kAuxServoOn) continue;
@@ -155,6 +164,7 @@ void Console::WatchServos() {
   }
   session_.run.programRunning = 0;
   session_.interp.pathPending = 0;
+  ReturnToBlockStoppedIn(motion);
   char text[48];
   std::snprintf(text, sizeof text, "%c servo switched off: motion stopped", "XYZ"[dropped]);
   Message(text);
@@ -189,9 +199,11 @@ void Console::EnforceTravelLimits(const float machine[kAxes]) {
   for (int axis = 0; axis < kAxes; ++axis) {
     ServoStopMotor(AxisOf(session_.config, axis).addr, kStopHoldingServoOn);
   }
+  const int motion = run.motionState;
   run.motionState = kIdle;
   run.programRunning = 0;
   session_.interp.pathPending = 0;
+  ReturnToBlockStoppedIn(motion);  // Start runs it again, from wherever the axes are then
   Message("Programmed move exceeds the range of motion");
 }
 

@@ -515,9 +515,10 @@ TEST_F(RunTest, AbortTakesTwoClicks) {
   EXPECT_EQ(run().feedHoldState, 0);
   EXPECT_EQ(run().programRunning, 0);
   EXPECT_EQ(run().motionState, 0);
-  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(program().currentLine, 1);  // the controllers still play out their points
   for (int i = 0; i < 20; ++i) Tick();
   EXPECT_LT(Actual(1), 2.5);  // the path was not finished
+  EXPECT_EQ(program().currentLine, 0);  // once they stand: back on the path cut short
   EXPECT_TRUE(controls().StartButton.enabled);
   // The hold's feed of 0 is gone: the next path runs at the programmed feed.
   console->SetImmediateEditText("G01 X3");
@@ -619,7 +620,7 @@ TEST_F(RunTest, ServoDroppingOutStopsTheOtherAxesAndTheProgram) {
     EXPECT_EQ(held, (std::vector<int>{1, 3}));
     for (int i = 0; i < 20; ++i) Tick();
     EXPECT_NEAR(Actual(1), xAtDrop, 0.02);  // no more than a stopping distance
-    EXPECT_EQ(program().currentLine, row.program ? 1 : 0);  // the rapid back never started
+    EXPECT_EQ(program().currentLine, 0);  // back on the block cut short: the rapid back never started
     EXPECT_FALSE(controls().StartButton.enabled);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), messages.back()), 1);
     console->XPlusButtonMouseUp();  // a late release keeps the servo-off state
@@ -702,7 +703,7 @@ TEST_F(RunTest, TravelLimitStopsAMoveOnceHomed) {
   EXPECT_EQ(messages.back(), "Programmed move exceeds the range of motion");
   EXPECT_EQ(run().motionState, 0);
   EXPECT_EQ(run().programRunning, 0);
-  EXPECT_EQ(program().currentLine, 1);
+  EXPECT_EQ(program().currentLine, 0);  // back on the move cut short, for Start to make again
   std::vector<TracedCommand> stops = Commands("ServoStopMotor");
   ASSERT_GE(stops.size(), 3u);
   for (int i = 0; i < 3; ++i) {

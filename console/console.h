@@ -148,6 +148,7 @@ class Console {
   void WatchServos();
   void ReadPositions(float machine[kAxes]) const;
   void EnforceTravelLimits(const float machine[kAxes]);
+  void EndHold();
   void ShowPositions(const float machine[kAxes]);
   void ShowTool();
   void RunProgramPass();

@@ -88,10 +88,7 @@ void Console::StopLostMotion(const char* what, int axes, int motion) {
   run.programRunning = 0;
   session_.interp.pathPending = 0;
   session_.motionTarget.known = 0;
-  if (run.feedHoldState != 0) {  // nothing left to resume: Start goes on from here
-    run.feedHoldState = 0;
-    ApplyOverriddenFeed();
-  }
+  EndHold();
   ReturnToBlockStoppedIn(motion);
   float machine[kAxes];  // the box shows where the axes stopped, not the last tick's view
   ReadPositions(machine);
@@ -184,6 +181,15 @@ void Console::NoteAbortedMotion() {
   if (abortedMotion_ == 0) return;
   DisableControls();
   controls_.OpenButton.enabled = false;
+}
+
+// A stop that cut the motion short leaves nothing to resume: Start goes on from the block
+// it cut short, and Resume would send a held move on towards a target the stop refused.
+void Console::EndHold() {
+  RunState& run = session_.run;
+  if (run.feedHoldState == 0) return;
+  run.feedHoldState = 0;
+  ApplyOverriddenFeed();
 }
 
 void Console::WatchAbortedMotion() {

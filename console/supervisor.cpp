@@ -149,7 +149,7 @@ void Console::DetectMotionEnd() {
 // axis dropped.
 void Console::WatchServos() {
   const MachineConfig& config = session_.config;
-  const int motion = session_.run.motionState;
+  const int motion = abortedMotion_ != 0 ? abortedMotion_ : session_.run.motionState;
   const int moving = motion != kIdle && motion != kServoOff;
   int dropped = -1;  // the first axis found off whose box was still checked
   for (int axis = 0; axis < kAxes; ++axis) {
@@ -162,8 +162,10 @@ void Console::WatchServos() {
     uint8_t addr = AxisOf(config, axis).addr;
     if (ServoGetAux(addr) & kAuxServoOn) ServoStopMotor(addr, kStopHoldingServoOn);
   }
+  abortedMotion_ = 0;
   session_.run.programRunning = 0;
   session_.interp.pathPending = 0;
+  EndHold();
   ReturnToBlockStoppedIn(motion);
   char text[48];
   std::snprintf(text, sizeof text, "%c servo switched off: motion stopped", "XYZ"[dropped]);
@@ -193,16 +195,18 @@ void Console::EnforceTravelLimits(const float machine[kAxes]) {
     }
     outside = outside || above || below;
   }
-  bool moving = run.motionState == kPathStreaming || run.motionState == kPathSent ||
-                run.motionState == kPointMove;
+  // An aborted motion still plays out what the controllers hold: watched as any other.
+  const int motion = abortedMotion_ != 0 ? abortedMotion_ : run.motionState;
+  bool moving = motion == kPathStreaming || motion == kPathSent || motion == kPointMove;
   if (!moving || !outside) return;
   for (int axis = 0; axis < kAxes; ++axis) {
     ServoStopMotor(AxisOf(session_.config, axis).addr, kStopHoldingServoOn);
   }
-  const int motion = run.motionState;
+  abortedMotion_ = 0;
   run.motionState = kIdle;
   run.programRunning = 0;
   session_.interp.pathPending = 0;
+  EndHold();
   ReturnToBlockStoppedIn(motion);  // Start runs it again, from wherever the axes are then
   Message("Programmed move exceeds the range of motion");
 }

@@ -501,5 +501,65 @@ TEST_F(InterruptedBlockTest, TravelLimitStopRunsTheBlockItCutShortAgain) {
   }
 }
 
+// The travel limits watch an aborted path while it plays out the points its controllers
+// hold, and a travel-limit stop during a hold ends the hold: Resume would send the held
+// move on towards the target the stop refused, and the controls would stay disabled.
+TEST_F(InterruptedBlockTest, TravelLimitStopWatchesAnAbortAndEndsAHold) {
+  struct Row {
+    const char* name;
+    const char* program;  // its second block leaves the limits (xmax 12)
+    bool abort;           // Abort's two clicks, or Feed Hold
+    double cutAtX;        // where the stop begins
+  };
+  // X decelerates at 2 in/s^2: a held rapid comes to rest 1 s after the hold, past 12.
+  const Row rows[] = {
+      {"an aborted cut", "G00 X2 Y2 Z0\nG01 X13 F60\nG01 Z-0.1\n", true, 11.6},
+      {"a held rapid", "G00 X2 Y2 Z0\nG00 X13\nG01 Z-0.1 F20\n", false, 11.2},
+  };
+  const auto runRow = [&](const Row& row) {  // an ASSERT ends only its row
+    ini["xaccel:"] = "2.0";
+    StartUp(Answer::Yes);
+    ASSERT_EQ(run().homed, 1) << Messages();
+    Tick();
+    messages.clear();
+    Load(row.program);
+    console->StartButtonClick();
+    // Cut in just before the limit, between two ticks: the axes run on past it.
+    const double interval = console->controls().PathTimer.intervalMs / 1000.0;
+    bool near = false;
+    for (int tick = 0; tick < 400 && !near; ++tick) {
+      console->PathTimerTimer();
+      for (int i = 0; i < kSteps && !near; ++i) {
+        vekbus::SimAdvance(interval / kSteps);
+        near = program().currentLine == 2 && Actual(1) > row.cutAtX;
+      }
+    }
+    ASSERT_TRUE(near) << Messages();
+    ASSERT_TRUE(messages.empty()) << Messages();
+    if (row.abort) {
+      console->AbortButtonClick();
+      console->AbortButtonClick();
+      messages.clear();  // Abort's own notice
+    } else {
+      console->FeedholdButtonClick();
+    }
+    ASSERT_TRUE(TickUntil([&] { return !messages.empty(); })) << "no stop at the limit";
+    EXPECT_EQ(messages.back(), "Programmed move exceeds the range of motion");
+    EXPECT_EQ(run().feedHoldState, 0);
+    EXPECT_EQ(program().currentLine, 1);
+    ASSERT_TRUE(TickUntil([&] { return controls().StartButton.enabled; }));
+    const double stoppedX = Actual(1);
+    console->ResumeButtonClick();  // nothing left to resume
+    for (int i = 0; i < 10; ++i) Tick();
+    EXPECT_NEAR(Actual(1), stoppedX, 0.001);
+    EXPECT_EQ(messages.size(), 1u) << Messages();
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    runRow(row);
+    ShutDown();
+  }
+}
+
 }  // namespace
 }  // namespace console_test

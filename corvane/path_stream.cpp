@@ -257,15 +257,28 @@ int AddPathPoints(Planner* pl) {
   // each path axis is all the tick sends (a lost line or a stop still shows).
   const bool holdAtRest = p.feedPerTick == 0.0f && st.speed == 0.0f;
   if (holdAtRest && s.nextAxis == 0) {
+    s.restedInHold = true;
     TickLine idle{0};
     return PollUnheard(addr, axes, &idle) ? st.curSeg : kStreamCommFail;
+  }
+  // Resumed after a hold came to rest: the axes may still play the hold's last points, and
+  // a batch would join the queue of an axis still in path mode but wait for a start on one
+  // that ran dry, which would then stand while the other ran the path alone. So nothing
+  // goes out but polls until every path axis has run dry; then the path starts on all.
+  TickLine t{StreamingBudget(p)};
+  if (s.restedInHold) {
+    if (!PollUnheard(addr, axes, &t)) return kStreamCommFail;
+    for (int i = 0; i < axes; ++i) {
+      if (ServoGetAux(addr[i]) & kAuxPathRunning) return st.curSeg;
+    }
+    s.restedInHold = false;
+    s.running = false;
   }
   // Standing still since the last point (a hold came to rest): a buffer that ran dry since
   // left the axes where the path stands, and the path is simply started again.
   const bool atRest = st.speed == 0.0f;
   bool through[3];  // the axis had the path's last point before this call
   for (int i = 0; i < axes; ++i) through[i] = st.finished && (s.nextAxis == 0 || i < s.nextAxis);
-  TickLine t{StreamingBudget(p)};
   if (!s.emptied) {
     EmptyBuffers(addr, axes, &t);
     s.emptied = true;

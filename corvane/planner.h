@@ -26,6 +26,8 @@ struct StreamState {
   PathBatch batch;       // the last batch generated
   int nextAxis = 0;      // the path axis (0 X, 1 Y, 2 Z) that gets `batch` next; 0: every
                          // path axis has it, and X gets the next batch generated
+  bool restedInHold = false;  // a feed hold brought the path to rest: on Resume nothing is
+                              // sent until every path axis has run dry
 };
 
 struct Planner {

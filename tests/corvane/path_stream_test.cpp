@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -337,6 +338,47 @@ TEST_F(StreamTest, FeedHoldComesToRestPollingOnly) {
   EXPECT_EQ(restart[restart.size() - 4], "ServoStartPathMode 255 0");
   vekbus::SimAdvance(period);
   EXPECT_NE(Axis(1).commanded, restAt);
+}
+
+// Resumed after a hold came to rest while one axis still plays the hold's last points and
+// the others have run dry (their controllers' clocks drift apart by a little): nothing but
+// polls goes out until every axis has run dry, and the path then starts on all of them in
+// step. A batch sent at once would join the running axis's queue and wait for a start on
+// the others: that axis would run the path alone.
+TEST_F(StreamTest, ResumeAfterARestWaitsUntilEveryAxisRanDry) {
+  const double period = 20 * 1000.0 / 30 / 3 / 1000;  // supervisor tick, s
+  ClearSegList(0, 0, 0);
+  ASSERT_GE(AddLineSeg(100, 100, 0), 0);
+  InitPath();
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(AddPathPoints(), 0);
+    vekbus::SimAdvance(period);
+  }
+  SetFeedrate(0);
+  for (int i = 0; i < 4; ++i) {  // down to standing still; then polls only
+    ASSERT_EQ(AddPathPoints(), 0);
+    vekbus::SimAdvance(period / 4);
+  }
+  const int32_t restX = sent[0].back(), restY = sent[1].back();
+  ASSERT_EQ(restX, restY);
+  const int32_t more[7] = {restX, restX, restX, restX, restX, restX, restX};
+  ASSERT_EQ(ServoAddPathpoints(1, 7, more, 30), 1);  // X outlasts Y and Z by 7 points
+  for (int i = 0; i < 400 && (Axis(2).aux & 0x40); ++i) vekbus::SimAdvance(0.005);
+  ASSERT_EQ(Axis(2).aux & 0x40, 0);
+  ASSERT_NE(Axis(1).aux & 0x40, 0);
+
+  SetFeedrate(7.5f);
+  bool started = false;
+  for (int tick = 0; tick < 30; ++tick) {
+    ASSERT_GE(AddPathPoints(), 0);
+    for (int i = 0; i < 10; ++i) {
+      vekbus::SimAdvance(period / 10);
+      const int32_t dx = Axis(1).commanded - restX, dy = Axis(2).commanded - restY;
+      ASSERT_LE(std::abs(dx - dy), 1) << "tick " << tick << ": X " << dx << ", Y " << dy;
+      started = started || dx > 0;
+    }
+  }
+  EXPECT_TRUE(started);
 }
 
 // The group start is answered by nobody: a no-op to each path axis tells whether it took

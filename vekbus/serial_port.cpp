@@ -62,13 +62,16 @@ Exchange SerialPort::exchange(const Request& r, Duration silence, int leastTries
   const Duration interval = resendAfter(size, replies);
   const Duration window = std::max(silence, leastTries * interval);
   const Deadline latest = first + kMostSilences * window;
+  // The tries the window holds: the controller is given up only once it has missed that
+  // many, so that time in which this program did not run (a stalled computer) is never
+  // taken for the controller's silence.
+  const auto tries = static_cast<int>(std::max<Duration::rep>(1, window / interval));
   for (int attempt = 0;; ++attempt) {
     const Deadline now = std::chrono::steady_clock::now();
     const Deadline giveUp = std::min(std::max(first, heard_[from]) + window, latest);
-    if (attempt > 0 && now >= giveUp) break;
+    if (attempt >= tries && now >= giveUp) break;
     if (attempt > 0) ++resends_;
-    const Deadline resend = std::min(now + interval, giveUp);
-    const SerialLine::Io w = line_.write(bytes, size, resend);
+    const SerialLine::Io w = line_.write(bytes, size, now + interval);
     if (w == SerialLine::Io::Gone) {
       gone_ = true;
       return Exchange{};
@@ -79,6 +82,9 @@ Exchange SerialPort::exchange(const Request& r, Duration silence, int leastTries
       ex.accepted = true;  // nobody answers a group start without a leader
       return ex;
     }
+    // The reply's time runs from when the request went out; the last try ends at giveUp.
+    const Deadline sent = std::chrono::steady_clock::now();
+    const Deadline resend = sent < giveUp ? std::min(sent + interval, giveUp) : sent + interval;
     const Wait got = awaitReply(frame, from, resend, ex);
     if (got == Wait::Gone) {
       gone_ = true;

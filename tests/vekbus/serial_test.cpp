@@ -268,6 +268,32 @@ TEST_F(SerialTest, SilentConsoleLeavesTheAxesStopped) {
   EXPECT_LT(p1, 2000 * 3);  // at 1953 counts/s: stopped at about 2.3 s of travel
 }
 
+// A console stopped now and then for longer than the silence time (a busy or suspended
+// computer) on a line that loses a frame in five: the time it did not run is no silence of
+// the controllers, whether it stopped while waiting for a reply that was lost or before its
+// request went out, and no call fails for it.
+TEST_F(SerialTest, ConsoleThatStallsDoesNotTakeItsStallForSilence) {
+  StartEmu({"--drop", "0.2", "--seed", "5"});
+  const pid_t console = fork();
+  if (console == 0) {
+    if (VekInit(emu_.link().c_str(), 115200) != 3) _exit(100);
+    int failures = 0;
+    for (const auto start = Clock::now(); Since(start) < 4.0;) failures += VekNoOp(1) == 0;
+    _exit(failures < 99 ? failures : 99);
+  }
+  Sleep(0.5);
+  for (int i = 0; i < 10; ++i) {  // stopped 0.3 s at a time, at ever other moments
+    kill(console, SIGSTOP);
+    Sleep(0.3);
+    kill(console, SIGCONT);
+    Sleep(0.05 + 0.007 * i);
+  }
+  int status = 0;
+  waitpid(console, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "calls that failed (100: discovery)";
+}
+
 // Why a port could not be used, in the system's words.
 TEST_F(SerialTest, PortsThatCannotBeOpenedSayWhy) {
   StartEmu();

@@ -136,7 +136,8 @@ struct Row {
   const char* message = nullptr; // Motion, SetupMotion
   int shortAxis = -1;            // Motion: this axis stopped short of `shortOf` (its block's end)
   double shortOf = 0;
-  double emuStopFor = 0;         // vekbus-emu --stop-after: continued this much later
+  double emuStopFor = 0;         // vekbus-emu --stop-after: continued this much later, or once
+                                 // the session has ended (it gave up long before)
   double consoleStopAt = -1;     // tando-sim stopped (SIGSTOP) this long after the faults'
   double consoleStopFor = 0;     // clock starts, for this long
   double stallEnds = -1;         // --stall: the message comes within `within` of its end
@@ -319,6 +320,13 @@ class FaultMatrix : public ::testing::TestWithParam<Row> {
     for (int t = 1; t <= 20; ++t) tools += "T" + std::to_string(t) + ": 0\n";
     Write("tando.tll", tools);
     Write("program.nc", GetParam().program);
+  }
+
+  // A failing row keeps its folder: the emulator's trace, tando-sim's report and messages.
+  void TearDown() override {
+    if (!HasFailure()) return;
+    dir_.setAutoRemove(false);
+    std::printf("kept %s\n", dir_.path().toLocal8Bit().constData());
   }
 
   std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }

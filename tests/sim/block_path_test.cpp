@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/segment_distance.h"
 #include "tools/tando_sim/block_path.h"
 #include "tools/tando_sim/path_reducer.h"
 
@@ -113,17 +114,7 @@ std::vector<BlockMove> Raster(int rows, int perRow) {
 double DistanceToPolyline(const float* p, const ProgramPath& path, int piece) {
   double best = 1e30;
   for (int k = 1; k < path.pieces[piece].count; ++k) {
-    const float* a = Point(path, piece, k - 1);
-    const float* b = Point(path, piece, k);
-    double ab[3], ap[3], along = 0, length = 0;
-    for (int i = 0; i < 3; ++i) {
-      ab[i] = b[i] - a[i];
-      ap[i] = p[i] - a[i];
-      along += ab[i] * ap[i];
-      length += ab[i] * ab[i];
-    }
-    const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0.0;
-    best = std::min(best, std::hypot(ap[0] - t * ab[0], ap[1] - t * ab[1], ap[2] - t * ab[2]));
+    best = std::min(best, DistanceToSegment(p, Point(path, piece, k - 1), Point(path, piece, k)));
   }
   return best;
 }

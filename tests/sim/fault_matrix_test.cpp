@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "tests/sim/emu_log.h"
+#include "tests/sim/segment_distance.h"
 #include "tests/vekbus/emu_process.h"
 
 namespace {
@@ -254,20 +255,6 @@ std::vector<Row> Rows() {
 
 using emu_log::EmuAnnouncements;
 using emu_log::EmuLog;
-
-double DistanceToSegment(const std::array<double, 3>& p, const double* a, const double* b) {
-  double ab[3], ap[3], along = 0, length = 0;
-  for (int i = 0; i < 3; ++i) {
-    ab[i] = b[i] - a[i];
-    ap[i] = p[i] - a[i];
-    along += ab[i] * ap[i];
-    length += ab[i] * ab[i];
-  }
-  const double t = length > 0 ? std::clamp(along / length, 0.0, 1.0) : 0;
-  double d = 0;
-  for (int i = 0; i < 3; ++i) d += (ap[i] - t * ab[i]) * (ap[i] - t * ab[i]);
-  return std::sqrt(d);
-}
 
 // Every path point sent lies on a feed move the program asks for (--path: program
 // coordinates, the machine's here, with the origin at 0 and no tool length): a path sent

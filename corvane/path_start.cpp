@@ -13,8 +13,8 @@ enum class AxisStart { kStarted, kWaiting, kCannot };
 // points all run already (a path shorter than the poll); points still waiting and no path
 // mode mean the start did not reach it.
 AxisStart StartOf(uint8_t addr) {
-  if ((ServoGetAux(addr) & kAuxPathRunning) || ServoGetNPoints(addr) == 0) return AxisStart::kStarted;
-  const bool startable = (ServoGetAux(addr) & kAuxServoOn) && !(VekGetStat(addr) & kStatWatchdogStop);
+  if ((ServoGetAux(addr) & VEK_AUX_PATH_MODE) || ServoGetNPoints(addr) == 0) return AxisStart::kStarted;
+  const bool startable = (ServoGetAux(addr) & VEK_AUX_SERVO_ON) && !(VekGetStat(addr) & VEK_STAT_WATCHDOG);
   return startable ? AxisStart::kWaiting : AxisStart::kCannot;
 }
 
@@ -52,7 +52,7 @@ bool PathAxesRunning(const PathParams& p) {
   uint8_t addr[3];
   const int axes = PathAxes(p, addr);
   for (int i = 0; i < axes; ++i) {
-    if (!(ServoGetAux(addr[i]) & kAuxPathRunning)) return false;
+    if (!(ServoGetAux(addr[i]) & VEK_AUX_PATH_MODE)) return false;
   }
   return true;
 }

@@ -27,9 +27,6 @@
 namespace corvane {
 
 constexpr int kStartAttempts = 5;  // group starts sent before an unheard start is given up
-constexpr uint8_t kAuxPathRunning = 0x40;
-constexpr uint8_t kAuxServoOn = 0x04;
-constexpr uint8_t kStatWatchdogStop = 0x40;
 
 enum class StartResult {
   kConfirmed,     // every path axis is running the path (or has run all its points)

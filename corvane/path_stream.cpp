@@ -107,7 +107,7 @@ class TickLine {
 };
 
 // The axis plays the started path, as its last reply tells: its buffer drains.
-bool Playing(const StreamState& s, uint8_t addr) { return s.running && (ServoGetAux(addr) & kAuxPathRunning); }
+bool Playing(const StreamState& s, uint8_t addr) { return s.running && (ServoGetAux(addr) & VEK_AUX_PATH_MODE); }
 
 // Points waiting in a path axis's buffer now, as far as its last reply tells: the count of
 // a reply in this call, or of one in an earlier tick less the points played in a tick since.
@@ -218,7 +218,7 @@ void EmptyBuffers(const uint8_t* addr, int axes, TickLine* t) {
 // A path axis out of path mode that did not have the path's last point before this call.
 bool StoppedShort(const uint8_t* addr, int axes, const bool* through) {
   for (int i = 0; i < axes; ++i) {
-    if (!through[i] && !(ServoGetAux(addr[i]) & kAuxPathRunning)) return true;
+    if (!through[i] && !(ServoGetAux(addr[i]) & VEK_AUX_PATH_MODE)) return true;
   }
   return false;
 }
@@ -269,7 +269,7 @@ int AddPathPoints(Planner* pl) {
   if (s.restedInHold) {
     if (!PollUnheard(addr, axes, &t)) return kStreamCommFail;
     for (int i = 0; i < axes; ++i) {
-      if (ServoGetAux(addr[i]) & kAuxPathRunning) return st.curSeg;
+      if (ServoGetAux(addr[i]) & VEK_AUX_PATH_MODE) return st.curSeg;
     }
     s.restedInHold = false;
     s.running = false;
@@ -295,7 +295,7 @@ int AddPathPoints(Planner* pl) {
     }
   }
   const bool inStep = s.nextAxis == 0;
-  if (inStep && (full || st.finished) && !(ServoGetAux(p.xAddr) & kAuxPathRunning)) {
+  if (inStep && (full || st.finished) && !(ServoGetAux(p.xAddr) & VEK_AUX_PATH_MODE)) {
     if (!t.Allows(StartSeconds(axes))) return st.curSeg;  // the next tick starts it
     const int r = StartResultCode(StartPathConfirmed(p));
     if (r != 0) return r;

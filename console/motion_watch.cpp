@@ -67,6 +67,13 @@ void AxisNames(int axes, char out[8]) {
   out[n] = '\0';
 }
 
+// what (a format with one %s) with the names of the axes in `axes`.
+void NameAxes(const char* what, int axes, char (&text)[128]) {
+  char names[8];
+  AxisNames(axes, names);
+  std::snprintf(text, sizeof text, what, names);
+}
+
 }  // namespace
 
 int Console::AxesWhere(bool (*test)(uint8_t addr)) const {
@@ -93,10 +100,8 @@ void Console::StopLostMotion(const char* what, int axes, int motion) {
   float machine[kAxes];  // the box shows where the axes stopped, not the last tick's view
   ReadPositions(machine);
   ShowPositions(machine);
-  char names[8];
-  AxisNames(axes, names);
   char text[128];
-  std::snprintf(text, sizeof text, what, names);
+  NameAxes(what, axes, text);
   Message(text);
 }
 
@@ -128,10 +133,8 @@ void Console::WatchWatchdogs() {
 bool Console::HomingStoppedByWatchdog() {
   const int axes = AxesWhere(WatchdogStopped);
   if (axes == 0) return false;
-  char names[8];
-  AxisNames(axes, names);
   char text[128];
-  std::snprintf(text, sizeof text, kWatchdogStop, names);
+  NameAxes(kWatchdogStop, axes, text);
   Message(text);
   CloseOnFailure();
   return true;

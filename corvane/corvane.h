@@ -39,10 +39,11 @@ CORVANE_API float InitPath(void);
 // One tick of streaming, within 45 % of the supervisor's tick on the line (more only when
 // a buffer could otherwise run dry); every path axis answers in it, a held path at rest
 // included. The current segment (0 or more) while points remain; -1 once the final point
-// is queued on every path axis; -2 a controller did not answer, or no path axis took the start
-// (each start is confirmed on every path axis and repeated while none took it); -3 a path
-// axis left the path before its end (its buffer ran dry, or it could not start: servo
-// off, a watchdog stop). After -2 and -3 nothing of the path runs on some axes alone.
+// is queued on every path axis; -2 a controller did not answer, or the start did not reach
+// every path axis (each start is confirmed on every path axis and repeated while none took
+// it; one that reached only some is stopped on all); -3 a path axis left the path before
+// its end (its buffer ran dry, or it could not start: servo off, a watchdog stop). After
+// -2 and -3 nothing of the path runs on some axes alone.
 CORVANE_API int   AddPathPoints(void);
 
 #ifdef __cplusplus

@@ -14,7 +14,8 @@ constexpr uint8_t kStopKeepBit = 0x01;   // stop-control bit kept when releasing
 
 // Results of AddPathPoints besides the current segment index.
 constexpr int kStreamDone = -1;      // the final point has been sent
-constexpr int kStreamCommFail = -2;  // a controller did not answer, or no start was heard
+// A controller did not answer, or a start was not heard on every path axis.
+constexpr int kStreamCommFail = -2;
 // A path axis stopped before the path's end: its buffer ran dry while the path moved (an
 // underrun), or it could not start (servo off, a watchdog stop). Nothing is restarted; the
 // axes' last replies tell which and why.

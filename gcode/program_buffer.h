@@ -43,7 +43,8 @@ class ProgramBuffer {
 
  private:
   friend class ProgramLoader;
-  // Room for a text of size characters and its final zero; false when there is none.
+  // Releases the program, then makes room for a text of size characters and its final
+  // zero; false when there is none.
   bool Allocate(size_t size);
   void Release();
   // One empty line: what is left when a load fails after the old program was released.

@@ -90,8 +90,7 @@ int ProgramLoader::Begin(ProgramBuffer& program, const char* path) {
               Megabytes(available + program.memoryBytes()) + " can be had.";
     return -2;
   }
-  program.Release();
-  if (!program.Allocate(size)) {
+  if (!program.Allocate(size)) {  // the old program goes first
     close(fd);
     program.MakeEmpty();
     detail_ = "There is no room for its " + Megabytes(size) + " in memory.";
@@ -103,7 +102,6 @@ int ProgramLoader::Begin(ProgramBuffer& program, const char* path) {
   read_ = scanned_ = lineStart_ = 0;
   inRun_ = runCr_ = false;
   runEnds_ = 0;
-  program.index_.Clear();
   program.index_.Reserve(size / 24);  // lines of CAM programs are rarely shorter
   return kReading;
 }

@@ -32,7 +32,8 @@ class ProgramLoader {
   ProgramLoader& operator=(const ProgramLoader&) = delete;
 
   // kReading, or the result at once: -1 the file cannot be opened (the program stays),
-  // -2 it does not fit in the memory free (the program stays).
+  // -2 it does not fit in the memory free (the program stays; an empty program is left
+  // when the room could not be had once the old program had gone).
   int Begin(ProgramBuffer& program, const char* path);
   // Reads and indexes up to sliceBytes more: kReading, or the result: 0 loaded; -1 the
   // file could not be read or changed meanwhile (an empty program is left); -3 too many

@@ -2,6 +2,7 @@
 //
 //   first try ──resend interval──> same bytes again ──> ... ──> the reply to any of them
 //   └──────────── the controller silent for the silence time: given up ─────────────┘
+//                 (and only once it has missed as many tries as that time holds)
 //
 // Every try carries the same sequence number and bytes, so a controller that took an
 // earlier one answers from its kept reply and runs nothing twice; a late reply to an

@@ -1,7 +1,8 @@
 // The controller line on a serial device: each request becomes a frame, sent again (same
 // sequence number and bytes, so the device runs it once) while its reply does not come,
-// until the controller has been silent for the silence time. A device that has gone
-// (unplugged adapter) fails every later command at once.
+// until the controller has been silent for the silence time and has missed as many tries
+// as that time holds (so that a stall of this program is not taken for its silence). A
+// device that has gone (unplugged adapter) fails every later command at once.
 #ifndef VEKBUS_SERIAL_PORT_H
 #define VEKBUS_SERIAL_PORT_H
 
@@ -20,8 +21,8 @@ struct SerialTiming {
                             // again: the device's turnaround, the adapter's latency, the
                             // scheduler
   int silenceMs = 250;      // a controller that sent no valid frame for this long since the
-                            // request first went out is given up (its watchdog stops it
-                            // after 2 s)
+                            // request first went out, and missed the tries this time holds,
+                            // is given up (its watchdog stops it after 2 s)
 };
 
 class SerialPort : public Port {

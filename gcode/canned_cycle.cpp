@@ -37,7 +37,6 @@ constexpr int kMaxHoles = 9999;  // L
 constexpr int kMaxFeeds = 10000;
 
 bool IsCycleCode(int code) { return code == 73 || (code >= 81 && code <= 83); }
-bool Pecks(int code) { return code == 73 || code == 83; }
 
 int Refuse(InterpreterState& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 int Refuse(InterpreterState& s, const char* format, ...) {
@@ -79,10 +78,10 @@ int CheckCycleBlock(InterpreterState& s) {
   }
   if (!(c.given & CannedCycle::kRGiven)) return Refuse(s, "Canned cycle G%d without R (the level the feed begins at)", g);
   if (!(c.given & CannedCycle::kBottomGiven)) return Refuse(s, "Canned cycle G%d without Z (the bottom of the hole)", g);
-  if (Pecks(g) && !(c.given & CannedCycle::kPeckGiven)) {
+  if (PecksInSteps(g) && !(c.given & CannedCycle::kPeckGiven)) {
     return Refuse(s, "Canned cycle G%d without Q (the depth of each peck)", g);
   }
-  if (Pecks(g) && !(c.peck > 0)) return Refuse(s, "Canned cycle G%d: Q (the depth of each peck) must be more than 0", g);
+  if (PecksInSteps(g) && !(c.peck > 0)) return Refuse(s, "Canned cycle G%d: Q (the depth of each peck) must be more than 0", g);
   if (s.repeatGiven && !(s.repeatWord >= 1 && s.repeatWord <= kMaxHoles && s.repeatWord == static_cast<int>(s.repeatWord))) {
     return Refuse(s, "Canned cycle G%d: L (how many times) must be a whole number from 1 to %d", g, kMaxHoles);
   }

@@ -25,8 +25,6 @@ enum Stage {
   kDone,
 };
 
-bool Pecks(int code) { return code == 73 || code == 83; }
-
 // The depth after peck number `peck` (1 for the first): Q further down each time, the
 // bottom exactly for the last.
 double DepthOf(const CycleBlock& b, int peck) {
@@ -88,7 +86,7 @@ void StageMove(const CycleBlock& b, CycleWalk& w, CycleMove& m) {
 }  // namespace
 
 int PecksOf(const CycleBlock& b) {
-  if (!Pecks(b.code)) return 1;
+  if (!PecksInSteps(b.code)) return 1;
   const double span = double{b.r} - b.bottom;
   const double ratio = span / b.peck;
   if (!(ratio <= kMaxPecks)) return span > 0 ? kMaxPecks + 1 : 1;

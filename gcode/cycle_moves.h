@@ -48,6 +48,9 @@ struct CycleMove {
   float to[3] = {0, 0, 0};         // for a dwell, where it waits
 };
 
+// The cycles that feed in pecks of Q (G73, G83); the others feed the whole depth at once.
+inline bool PecksInSteps(int code) { return code == 73 || code == 83; }
+
 // The walk before a block's first move.
 CycleWalk BeginCycleWalk(const CycleBlock& block);
 // The next move of the block, false once the block's moves are all given. Moves that

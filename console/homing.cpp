@@ -10,10 +10,6 @@
 
 namespace {
 
-constexpr uint8_t kStatMoveDone = 0x01;
-constexpr uint8_t kStatHomeSide = 0x20;     // picks the direction of the search
-constexpr uint8_t kStatHomeArmed = 0x80;    // set while a home search is armed
-constexpr uint8_t kAuxServoOn = 0x04;
 constexpr uint8_t kHomeSearchPlus = 0x11;
 constexpr uint8_t kHomeSearchMinus = 0x21;
 constexpr double kInsideLimit = 0.1;        // length units below each upper limit
@@ -65,7 +61,7 @@ int Console::HomeMachine() {
     bool allDone = true;
     for (int axis = 0; axis < kAxes; ++axis) {
       if (!Refresh(axis)) return -1;
-      if (!(VekGetStat(AxisOf(config, axis).addr) & kStatMoveDone)) allDone = false;
+      if (!(VekGetStat(AxisOf(config, axis).addr) & VEK_STAT_MOVE_DONE)) allDone = false;
     }
     if (HomingStoppedByWatchdog()) return -1;
     if (AbortPressed()) return -1;
@@ -93,13 +89,13 @@ int Console::HomeMachine() {
 int Console::HomeAxis(int axis) {
   uint8_t addr = AxisOf(session_.config, axis).addr;
   for (int direction : {+1, -1}) {
-    bool homeSide = (VekGetStat(addr) & kStatHomeSide) != 0;
+    bool homeSide = (VekGetStat(addr) & VEK_STAT_HOME_SWITCH) != 0;
     if (homeSide == (direction < 0)) {
       if (!Taken(ServoSetHoming(addr, direction > 0 ? kHomeSearchPlus : kHomeSearchMinus))) return -1;
       if (!Taken(JogPress(axis, direction))) return -1;
       if (SearchWait(axis) != 0) return -1;
     }
-    if (!(ServoGetAux(addr) & kAuxServoOn)) {
+    if (!(ServoGetAux(addr) & VEK_AUX_SERVO_ON)) {
       Message("Homing procedure failed!");
       CloseOnFailure();
       return -1;
@@ -116,6 +112,6 @@ int Console::SearchWait(int axis) {
     if (!Refresh(axis)) return -1;
     if (HomingStoppedByWatchdog()) return -1;
     if (AbortPressed()) return -1;
-    if (!(VekGetStat(addr) & kStatHomeArmed) || !(ServoGetAux(addr) & kAuxServoOn)) return 0;
+    if (!(VekGetStat(addr) & VEK_STAT_HOME_ARMED) || !(ServoGetAux(addr) & VEK_AUX_SERVO_ON)) return 0;
   }
 }

@@ -13,7 +13,6 @@ constexpr uint8_t kStopServoOffPhased = 3;  // for an axis with phase advance
 constexpr uint8_t kStopServoOff = 2;
 constexpr uint8_t kJogPlusMode = 0xB2;      // velocity mode
 constexpr uint8_t kJogMinusMode = 0xF2;     // velocity mode, reversed
-constexpr uint8_t kAuxServoOn = 0x04;
 constexpr double kServoTicksPerSecond = 1953.12;
 constexpr int kJogStopping = 5;
 constexpr int kJogXPlus = 6;  // 6/7 X+/X-, 8/9 Y+/Y-, 10/11 Z+/Z-
@@ -165,7 +164,7 @@ void Console::JogCaptureLost() {
 void Console::SetAxisOrigin(int axis) {
   AxisConfig ax = AxisOf(session_.config, axis);
   int64_t counts = ServoGetPos(ax.addr);
-  if (ServoGetAux(ax.addr) & kAuxServoOn) counts += ServoGetPError(ax.addr);
+  if (ServoGetAux(ax.addr) & VEK_AUX_SERVO_ON) counts += ServoGetPError(ax.addr);
   session_.origin[axis] = static_cast<float>(static_cast<double>(counts) / ax.scale);
   if (axis == AxisZ) {
     session_.origin[axis] = static_cast<float>(

@@ -40,10 +40,6 @@
 
 namespace {
 
-constexpr uint8_t kStatMoveDone = 0x01;
-constexpr uint8_t kStatWatchdogStop = 0x40;
-constexpr uint8_t kAuxServoOn = 0x04;
-constexpr uint8_t kAuxPathMotion = 0x40;
 constexpr uint8_t kStopHoldingServoOn = 5;
 constexpr int kServoOff = -1;
 constexpr int kIdle = 0;
@@ -51,7 +47,7 @@ constexpr int kPathStreaming = 1, kPathSent = 2, kPointMove = 3;
 constexpr int64_t kTargetSlackCounts = 1;  // rounding of a position read back
 constexpr const char* kWatchdogStop = "Watchdog stop on %s (the controller heard no command in time): motion stopped";
 
-bool WatchdogStopped(uint8_t addr) { return (VekGetStat(addr) & kStatWatchdogStop) != 0; }
+bool WatchdogStopped(uint8_t addr) { return (VekGetStat(addr) & VEK_STAT_WATCHDOG) != 0; }
 
 // "X", "X, Z", "X, Y, Z" for the axes whose bit (1 << axis) is set.
 void AxisNames(int axes, char out[8]) {
@@ -88,8 +84,8 @@ void Console::StopLostMotion(const char* what, int axes, int motion) {
   RunState& run = session_.run;
   for (int axis = 0; axis < kAxes; ++axis) {
     uint8_t addr = AxisOf(session_.config, axis).addr;
-    if (ServoGetAux(addr) & kAuxServoOn) ServoStopMotor(addr, kStopHoldingServoOn);
-    if (VekGetStat(addr) & kStatWatchdogStop) ServoClearBits(addr);  // a servo that is off
+    if (ServoGetAux(addr) & VEK_AUX_SERVO_ON) ServoStopMotor(addr, kStopHoldingServoOn);
+    if (VekGetStat(addr) & VEK_STAT_WATCHDOG) ServoClearBits(addr);  // a servo that is off
   }
   if (run.motionState != kServoOff) run.motionState = kIdle;
   run.programRunning = 0;
@@ -144,10 +140,10 @@ bool Console::HomingStoppedByWatchdog() {
 // is off or a watchdog stop explain it and are reported by their own watch; otherwise the
 // buffers ran dry (the console fell behind), counted per axis.
 void Console::StopShortPath() {
-  const int off = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxServoOn) == 0; });
+  const int off = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & VEK_AUX_SERVO_ON) == 0; });
   const int watchdog = AxesWhere(WatchdogStopped);
   if (off != 0 || watchdog != 0) return;
-  const int dry = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & kAuxPathMotion) == 0; });
+  const int dry = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & VEK_AUX_PATH_MODE) == 0; });
   if (dry == 0) return;  // running again after all: the planner looks again next tick
   for (int axis = 0; axis < kAxes; ++axis) underruns_ += dry >> axis & 1;
   StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry, kPathStreaming);
@@ -198,7 +194,7 @@ void Console::EndHold() {
 void Console::WatchAbortedMotion() {
   if (abortedMotion_ == 0) return;
   const int moving = AxesWhere([](uint8_t addr) {
-    return (ServoGetAux(addr) & kAuxPathMotion) != 0 || (VekGetStat(addr) & kStatMoveDone) == 0;
+    return (ServoGetAux(addr) & VEK_AUX_PATH_MODE) != 0 || (VekGetStat(addr) & VEK_STAT_MOVE_DONE) == 0;
   });
   if (moving != 0) return;
   const int motion = abortedMotion_;

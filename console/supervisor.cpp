@@ -41,9 +41,6 @@
 
 namespace {
 
-constexpr uint8_t kStatMoveDone = 0x01;
-constexpr uint8_t kAuxServoOn = 0x04;
-constexpr uint8_t kAuxPathMotion = 0x40;
 constexpr uint8_t kJogStopMode = 0xB2;  // velocity mode; velocity 0 = decelerate to rest
 constexpr uint8_t kStopHoldingServoOn = 5;
 
@@ -127,8 +124,8 @@ void Console::DetectMotionEnd() {
   bool allDone = true;
   for (int axis = 0; axis < kAxes; ++axis) {
     uint8_t addr = AxisOf(config, axis).addr;
-    if (ServoGetAux(addr) & kAuxPathMotion) pathRunning = true;
-    if (!(VekGetStat(addr) & kStatMoveDone)) allDone = false;
+    if (ServoGetAux(addr) & VEK_AUX_PATH_MODE) pathRunning = true;
+    if (!(VekGetStat(addr) & VEK_STAT_MOVE_DONE)) allDone = false;
   }
   if (run.motionState == kPathSent && !pathRunning) {
     run.motionState = kIdle;
@@ -153,14 +150,14 @@ void Console::WatchServos() {
   const int moving = motion != kIdle && motion != kServoOff;
   int dropped = -1;  // the first axis found off whose box was still checked
   for (int axis = 0; axis < kAxes; ++axis) {
-    if (ServoGetAux(AxisOf(config, axis).addr) & kAuxServoOn) continue;
+    if (ServoGetAux(AxisOf(config, axis).addr) & VEK_AUX_SERVO_ON) continue;
     if (dropped < 0 && OnCB(axis).checked) dropped = axis;
     SetServoBoxChecked(axis, false);  // runs the box's handler: servo off, program stopped
   }
   if (dropped < 0 || !moving) return;
   for (int axis = 0; axis < kAxes; ++axis) {
     uint8_t addr = AxisOf(config, axis).addr;
-    if (ServoGetAux(addr) & kAuxServoOn) ServoStopMotor(addr, kStopHoldingServoOn);
+    if (ServoGetAux(addr) & VEK_AUX_SERVO_ON) ServoStopMotor(addr, kStopHoldingServoOn);
   }
   abortedMotion_ = 0;
   session_.run.programRunning = 0;

@@ -76,7 +76,7 @@ int Console::HomeMachine() {
   }
   session_.run.homed = 1;
   SetCursor(Cursor::Default);
-  session_.run.motionState = 0;
+  session_.run.motionState = kMotionIdle;
   controls_.HomeForm.visible = false;
   changed_ = true;
   Publish();

@@ -14,8 +14,6 @@ constexpr uint8_t kStopServoOff = 2;
 constexpr uint8_t kJogPlusMode = 0xB2;      // velocity mode
 constexpr uint8_t kJogMinusMode = 0xF2;     // velocity mode, reversed
 constexpr double kServoTicksPerSecond = 1953.12;
-constexpr int kJogStopping = 5;
-constexpr int kJogXPlus = 6;  // 6/7 X+/X-, 8/9 Y+/Y-, 10/11 Z+/Z-
 
 }  // namespace
 
@@ -35,12 +33,12 @@ void Console::ServoBoxChanged(int axis) {
     ServoClearBits(ax.addr);
     PosEdit(axis).colour = DisplayColour::Window;
     if (controls_.XOnCB.checked && controls_.YOnCB.checked && controls_.ZOnCB.checked) {
-      run.motionState = 0;
+      run.motionState = kMotionIdle;
     }
   } else {
     ServoStopMotor(ax.addr, ax.padv != 0 ? kStopServoOffPhased : kStopServoOff);
     PosEdit(axis).colour = DisplayColour::Silver;
-    run.motionState = -1;
+    run.motionState = kMotionServoOff;
     run.programRunning = 0;
   }
 }
@@ -60,14 +58,14 @@ void Console::AllOnButtonClick() {
   if (!networkOpen()) return;  // no servos to switch yet: motionState stays -1
   for (int axis = 0; axis < kAxes; ++axis) SetServoBoxChecked(axis, true);
   for (int axis = 0; axis < kAxes; ++axis) PosEdit(axis).colour = DisplayColour::Window;
-  session_.run.motionState = 0;
+  session_.run.motionState = kMotionIdle;
   changed_ = true;
   Publish();
 }
 
 void Console::AllOffButtonClick() {
   for (int axis = 0; axis < kAxes; ++axis) SetServoBoxChecked(axis, false);
-  session_.run.motionState = -1;
+  session_.run.motionState = kMotionServoOff;
   session_.run.programRunning = 0;
   session_.interp.pathPending = 0;
   Publish();
@@ -93,7 +91,7 @@ bool Console::JogPress(int axis, int direction) {
     mode = kJogMinusMode;
   }
   const bool taken = ServoLoadTraj(ax.addr, mode, 0, velocity, 0, 0) != 0;
-  session_.run.motionState = kJogXPlus + 2 * axis + (direction < 0 ? 1 : 0);
+  session_.run.motionState = kMotionJogXPlus + 2 * axis + (direction < 0 ? 1 : 0);
   return taken;
 }
 
@@ -101,7 +99,7 @@ bool Console::JogPress(int axis, int direction) {
 // keeps the state -1, so the release cannot re-enable the controls with a servo off.
 void Console::JogRelease(int axis) {
   ServoLoadTraj(AxisOf(session_.config, axis).addr, kJogPlusMode, 0, 0, 0, 0);
-  if (session_.run.motionState != -1) session_.run.motionState = kJogStopping;
+  if (session_.run.motionState != kMotionServoOff) session_.run.motionState = kMotionJogStopping;
 }
 
 namespace {
@@ -152,8 +150,8 @@ void Console::ZPlusButtonMouseUp() {
 
 void Console::JogCaptureLost() {
   int state = session_.run.motionState;
-  if (state < kJogXPlus || state > kJogXPlus + 5 || !networkOpen() || homing_) return;
-  JogRelease((state - kJogXPlus) / 2);
+  if (state < kMotionJogXPlus || state > kMotionJogXPlus + 5 || !networkOpen() || homing_) return;
+  JogRelease((state - kMotionJogXPlus) / 2);
   changed_ = true;
   Publish();
 }

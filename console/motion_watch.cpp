@@ -41,9 +41,6 @@
 namespace {
 
 constexpr uint8_t kStopHoldingServoOn = 5;
-constexpr int kServoOff = -1;
-constexpr int kIdle = 0;
-constexpr int kPathStreaming = 1, kPathSent = 2, kPointMove = 3;
 constexpr int64_t kTargetSlackCounts = 1;  // rounding of a position read back
 constexpr const char* kWatchdogStop = "Watchdog stop on %s (the controller heard no command in time): motion stopped";
 
@@ -87,7 +84,7 @@ void Console::StopLostMotion(const char* what, int axes, int motion) {
     if (ServoGetAux(addr) & VEK_AUX_SERVO_ON) ServoStopMotor(addr, kStopHoldingServoOn);
     if (VekGetStat(addr) & VEK_STAT_WATCHDOG) ServoClearBits(addr);  // a servo that is off
   }
-  if (run.motionState != kServoOff) run.motionState = kIdle;
+  if (run.motionState != kMotionServoOff) run.motionState = kMotionIdle;
   run.programRunning = 0;
   session_.interp.pathPending = 0;
   session_.motionTarget.known = 0;
@@ -104,11 +101,11 @@ void Console::StopLostMotion(const char* what, int axes, int motion) {
 // The program's current line := the block the motion stopped in, when it came from the
 // program (not from the manual line, a jog or homing).
 void Console::ReturnToBlockStoppedIn(int motion) {
-  if (motion != kPathStreaming && motion != kPathSent && motion != kPointMove) return;
+  if (motion != kMotionPathStreaming && motion != kMotionPathSent && motion != kMotionPointMove) return;
   int64_t stopped[kAxes];
   for (int axis = 0; axis < kAxes; ++axis) stopped[axis] = CommandedCounts(session_, axis);
   ProgramBuffer& program = session_.program;
-  const int line = NoteInterruptedBlock(session_, motion == kPointMove, stopped);
+  const int line = NoteInterruptedBlock(session_, motion == kMotionPointMove, stopped);
   if (line < 0 || line >= program.lineCount) return;
   program.currentLine = line;
   ShowListing(session_, line);
@@ -146,7 +143,7 @@ void Console::StopShortPath() {
   const int dry = AxesWhere([](uint8_t addr) { return (ServoGetAux(addr) & VEK_AUX_PATH_MODE) == 0; });
   if (dry == 0) return;  // running again after all: the planner looks again next tick
   for (int axis = 0; axis < kAxes; ++axis) underruns_ += dry >> axis & 1;
-  StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry, kPathStreaming);
+  StopLostMotion("Path points ran out on %s before the end of the path: motion stopped", dry, kMotionPathStreaming);
 }
 
 int Console::AxesAwayFromTarget() const {
@@ -172,8 +169,8 @@ void Console::CheckMotionTarget(int endedMotion) {
 // cuts short, if any (a held move may already stand, its state idle again).
 void Console::NoteAbortedMotion() {
   const RunState& run = session_.run;
-  const int motion = run.feedHoldState == 2 ? kPointMove : run.motionState;
-  if (motion != kPathStreaming && motion != kPathSent && motion != kPointMove) return;
+  const int motion = run.feedHoldState == 2 ? kMotionPointMove : run.motionState;
+  if (motion != kMotionPathStreaming && motion != kMotionPathSent && motion != kMotionPointMove) return;
   abortedMotion_ = motion;
   session_.motionTarget.known = 0;  // no end of it is checked: it ends where it stops
   WatchAbortedMotion();             // the axes may stand already

@@ -11,7 +11,6 @@
 namespace {
 
 constexpr uint8_t kJogStopMode = 0xB2;  // velocity mode; velocity 0 = decelerate to rest
-constexpr int kPointMove = 3;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ void Console::StepButtonClick() {
   if (!controls_.StepButton.enabled || !networkOpen()) return;
   ProgramBuffer& program = session_.program;
   // A hold keeps the program where it is until Resume Motion, whichever button runs it.
-  if (session_.run.motionState != 0 || session_.run.feedHoldState != 0) return;
+  if (session_.run.motionState != kMotionIdle || session_.run.feedHoldState != 0) return;
   if (program.currentLine >= program.lineCount) {
     Message("At end of G-Code program.");
     return;
@@ -107,9 +106,9 @@ void Console::ImmediateEditClick() {
 void Console::HoldFeed() {
   RunState& run = session_.run;
   if (run.feedHoldState != 0) return;
-  if (run.motionState == 0 && run.programRunning == 0) return;
+  if (run.motionState == kMotionIdle && run.programRunning == 0) return;
   SetFeedrate(0.0f);
-  if (run.motionState == kPointMove) {
+  if (run.motionState == kMotionPointMove) {
     if (networkOpen()) {
       for (int axis = 0; axis < kAxes; ++axis) {
         ServoLoadTraj(AxisOf(session_.config, axis).addr, kJogStopMode, 0, 0, 0, 0);
@@ -146,7 +145,7 @@ void Console::AbortButtonClick() {
     return;
   }
   NoteAbortedMotion();  // its block becomes the current line once the axes stand
-  run.motionState = 0;
+  run.motionState = kMotionIdle;
   run.feedHoldState = 0;
   run.programRunning = 0;
   ApplyOverriddenFeed();

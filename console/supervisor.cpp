@@ -44,11 +44,6 @@ namespace {
 constexpr uint8_t kJogStopMode = 0xB2;  // velocity mode; velocity 0 = decelerate to rest
 constexpr uint8_t kStopHoldingServoOn = 5;
 
-enum MotionState {
-  kServoOff = -1, kIdle = 0, kPathStreaming = 1, kPathSent = 2, kPointMove = 3,
-  kJogStopping = 5, kJogXPlus = 6,
-};
-
 }  // namespace
 
 void Console::PathTimerTimer() {
@@ -73,17 +68,17 @@ void Console::PathTimerTimer() {
 void Console::KeepControlSet() {
   const RunState& run = session_.run;
   // An aborted motion that is still running out keeps them disabled (motion_watch.cpp).
-  if (run.controlsEnabled == 0 && run.motionState == kIdle && run.programRunning == 0 &&
+  if (run.controlsEnabled == 0 && run.motionState == kMotionIdle && run.programRunning == 0 &&
       run.feedHoldState == 0 && abortedMotion_ == 0) {
     EnableControls();
-  } else if (run.controlsEnabled == 1 && run.motionState == kServoOff) {
+  } else if (run.controlsEnabled == 1 && run.motionState == kMotionServoOff) {
     DisableControls();
   }
 }
 
 bool Console::FeedPathOrRefresh() {
   RunState& run = session_.run;
-  if (run.motionState != kPathStreaming) return RefreshAll();
+  if (run.motionState != kMotionPathStreaming) return RefreshAll();
   int r = AddPathPoints();
   if (r == -2) {
     CommErrorStop();
@@ -99,7 +94,7 @@ bool Console::FeedPathOrRefresh() {
   // status is this tick's without a further poll (the tick keeps to its share of the line).
   if (r == -1) {
     blocks.streamed = blocks.segmentCount - 1;
-    run.motionState = kPathSent;
+    run.motionState = kMotionPathSent;
     return true;
   }
   // Every call, a held path's at rest included, hears every path axis: no poll of our own.
@@ -127,14 +122,14 @@ void Console::DetectMotionEnd() {
     if (ServoGetAux(addr) & VEK_AUX_PATH_MODE) pathRunning = true;
     if (!(VekGetStat(addr) & VEK_STAT_MOVE_DONE)) allDone = false;
   }
-  if (run.motionState == kPathSent && !pathRunning) {
-    run.motionState = kIdle;
-    CheckMotionTarget(kPathSent);
-  } else if ((run.motionState == kPointMove || run.motionState == kJogStopping) && allDone) {
+  if (run.motionState == kMotionPathSent && !pathRunning) {
+    run.motionState = kMotionIdle;
+    CheckMotionTarget(kMotionPathSent);
+  } else if ((run.motionState == kMotionPointMove || run.motionState == kMotionJogStopping) && allDone) {
     // A held move stopped on purpose; Resume sends it to its target again.
-    const bool toTarget = run.motionState == kPointMove && run.feedHoldState != 2;
-    run.motionState = kIdle;
-    if (toTarget) CheckMotionTarget(kPointMove);
+    const bool toTarget = run.motionState == kMotionPointMove && run.feedHoldState != 2;
+    run.motionState = kMotionIdle;
+    if (toTarget) CheckMotionTarget(kMotionPointMove);
     else session_.motionTarget.known = 0;
   }
 }
@@ -147,7 +142,7 @@ void Console::DetectMotionEnd() {
 void Console::WatchServos() {
   const MachineConfig& config = session_.config;
   const int motion = abortedMotion_ != 0 ? abortedMotion_ : session_.run.motionState;
-  const int moving = motion != kIdle && motion != kServoOff;
+  const int moving = motion != kMotionIdle && motion != kMotionServoOff;
   int dropped = -1;  // the first axis found off whose box was still checked
   for (int axis = 0; axis < kAxes; ++axis) {
     if (ServoGetAux(AxisOf(config, axis).addr) & VEK_AUX_SERVO_ON) continue;
@@ -184,23 +179,23 @@ void Console::EnforceTravelLimits(const float machine[kAxes]) {
     AxisConfig ax = AxisOf(session_.config, axis);
     bool above = machine[axis] > ax.max;
     bool below = machine[axis] < ax.min;
-    int plusJog = kJogXPlus + 2 * axis;
+    int plusJog = kMotionJogXPlus + 2 * axis;
     if ((above && run.motionState == plusJog) || (below && run.motionState == plusJog + 1)) {
       ServoLoadTraj(ax.addr, kJogStopMode, 0, 0, 0, 0);
-      run.motionState = kJogStopping;
+      run.motionState = kMotionJogStopping;
       return;
     }
     outside = outside || above || below;
   }
   // An aborted motion still plays out what the controllers hold: watched as any other.
   const int motion = abortedMotion_ != 0 ? abortedMotion_ : run.motionState;
-  bool moving = motion == kPathStreaming || motion == kPathSent || motion == kPointMove;
+  bool moving = motion == kMotionPathStreaming || motion == kMotionPathSent || motion == kMotionPointMove;
   if (!moving || !outside) return;
   for (int axis = 0; axis < kAxes; ++axis) {
     ServoStopMotor(AxisOf(session_.config, axis).addr, kStopHoldingServoOn);
   }
   abortedMotion_ = 0;
-  run.motionState = kIdle;
+  run.motionState = kMotionIdle;
   run.programRunning = 0;
   session_.interp.pathPending = 0;
   EndHold();
@@ -247,7 +242,7 @@ void Console::RunProgramPass() {
   InterpreterState& interp = session_.interp;
   ProgramBuffer& program = session_.program;
   // A hold keeps the program from starting its next block until Resume Motion.
-  if (run.motionState != kIdle || run.programRunning != 1 || interp.dwellTicks > 0 ||
+  if (run.motionState != kMotionIdle || run.programRunning != 1 || interp.dwellTicks > 0 ||
       run.feedHoldState != 0) {
     return;
   }
@@ -277,6 +272,6 @@ void Console::RunProgramPass() {
       return;
     }
     ShowListing(session_, program.currentLine);
-    if (run.motionState != kIdle || mCode >= 0) return;
+    if (run.motionState != kMotionIdle || mCode >= 0) return;
   }
 }

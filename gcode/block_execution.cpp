@@ -285,7 +285,7 @@ int MoveRapid(Session& session, float x, float y, float z) {
     ServoLoadTraj(a.addr, 0x93, position, velocityCommand, 0, 0);
   }
   session.motionTarget.known = 1;
-  session.run.motionState = 3;
+  session.run.motionState = kMotionPointMove;
   NotePointMove(session);
   return 0;
 }
@@ -308,7 +308,7 @@ bool RefusedBlockEnd(Session& session, const BlockWords& words, float end[3]) {
 
 void StartPath(Session& session) {
   InitPath();
-  session.run.motionState = 1;
+  session.run.motionState = kMotionPathStreaming;
   session.interp.pathPending = 0;
   for (int axis = 0; axis < 3; ++axis) {
     session.motionTarget.counts[axis] = PlannerCounts(session, axis, session.interp.pathEnd[axis]);

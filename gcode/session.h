@@ -12,11 +12,20 @@
 #include "gcode/motion_blocks.h"
 #include "gcode/program_buffer.h"
 
+// What the axes are doing, as RunState::motionState holds it.
+enum MotionState : int {
+  kMotionServoOff = -1,
+  kMotionIdle = 0,
+  kMotionPathStreaming = 1,  // path points still being sent
+  kMotionPathSent = 2,       // the whole path is in the controllers, still moving
+  kMotionPointMove = 3,      // point-to-point move
+  kMotionJogStopping = 5,    // stopping after a jog
+  kMotionJogXPlus = 6,       // 6/7 jog X+/X-, 8/9 Y+/Y-, 10/11 Z+/Z-
+};
+
 // The console's run state.
 struct RunState {
-  int motionState = -1;     // -1 servo off; 0 idle; 1 path streaming; 2 path sent, moving;
-                            // 3 point-to-point move; 5 stopping after a jog;
-                            // 6/7 jog X+/X-, 8/9 Y+/Y-, 10/11 Z+/Z-
+  int motionState = kMotionServoOff;  // a MotionState
   int programRunning = 0;   // the supervisor runs the program
   int feedHoldState = 0;    // 0 none, 1 path feed held, 2 point-to-point move held
   int homed = 0;            // homing completed; travel limits enforced

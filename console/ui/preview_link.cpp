@@ -25,7 +25,6 @@ constexpr int kGapPx = 8;          // between the main window and the preview
 constexpr int kNarrowestPx = 420;  // narrower than this the preview may cover the main window
 constexpr int kWidestPx = 980;
 constexpr int kLowestPx = 240;     // lower than this a preview below the main window shows too little
-constexpr int kRunning = 1, kPointMove = 3;  // motion states in which a block's move runs
 
 }  // namespace
 
@@ -140,7 +139,7 @@ int PreviewLink::RunningFileLine() const {
   const Session& s = console_.session();
   if (program_.isEmpty() || s.program.lineCount <= 0) return 0;
   const int motion = s.run.motionState;
-  const bool running = s.run.programRunning != 0 || (motion >= kRunning && motion <= kPointMove);
+  const bool running = s.run.programRunning != 0 || (motion >= kMotionPathStreaming && motion <= kMotionPointMove);
   // The line run last, unless the current line's block is under way.
   const bool lineBefore = running && s.program.currentLine > 0 && !s.interp.BlockUnderWay();
   int line = lineBefore ? s.program.currentLine - 1 : s.program.currentLine;
@@ -184,7 +183,7 @@ void PreviewLink::Mirrored(const Controls& c) {
   }
   const int motion = s.run.motionState;
   std::optional<bool> rapid;
-  if (motion >= kRunning && motion <= kPointMove) rapid = motion == kPointMove;
+  if (motion >= kMotionPathStreaming && motion <= kMotionPointMove) rapid = motion == kMotionPointMove;
   window_.SetLive(tool, RunningFileLine(), rapid);
 }
 

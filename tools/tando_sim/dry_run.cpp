@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kServoOff = -1, kIdle = 0, kPathStreaming = 1, kPathSent = 2, kPointMove = 3;
 constexpr double kSampleStepSeconds = 0.01;  // plot resolution between supervisor ticks
 constexpr int kSetupTicks = 100000;          // ticks allowed for the set-up moves
 constexpr double kHomingLimitSeconds = 3600; // machine time after which homing is given up
@@ -312,7 +311,7 @@ void DryRun::Tick() {
   int before = s.run.motionState;
   lineAtTick_ = s.program.currentLine;
   console_->PathTimerTimer();
-  if (counting_ && s.run.motionState == kPathStreaming && before != kPathStreaming) ++paths_;
+  if (counting_ && s.run.motionState == kMotionPathStreaming && before != kMotionPathStreaming) ++paths_;
   if (!console_->networkOpen()) return;
   if (counting_) {
     for (int axis = 0; axis < 3; ++axis) machine_.axis(AxisOf(s.config, axis).addr, &lastAxis_[axis]);
@@ -343,8 +342,8 @@ void DryRun::Sample() {
     sample.machine[axis] = static_cast<float>(Machine(view.actual, ax.scale));
   }
   int state = s.run.motionState;
-  sample.kind = state == kPointMove                              ? MoveKind::Rapid
-                : state == kPathStreaming || state == kPathSent ? MoveKind::Feed
+  sample.kind = state == kMotionPointMove                              ? MoveKind::Rapid
+                : state == kMotionPathStreaming || state == kMotionPathSent ? MoveKind::Feed
                                                                  : MoveKind::Other;
   std::vector<ToolpathSample>& samples = toolpath_.samples;
   if (!samples.empty() && samples.back().kind == sample.kind &&
@@ -521,7 +520,7 @@ RunReport DryRun::Run() {
       break;
     }
     bool faultOpen = end.result == RunResult::Completed;  // a first fault decides the result
-    if (faultOpen && (stop == Stop::Limit || stop == Stop::Motion || s.run.motionState == kServoOff)) {
+    if (faultOpen && (stop == Stop::Limit || stop == Stop::Motion || s.run.motionState == kMotionServoOff)) {
       end = {stop == Stop::Limit    ? RunResult::Limit
              : stop == Stop::Motion ? RunResult::Motion
                                     : RunResult::Servo,
@@ -537,7 +536,7 @@ RunReport DryRun::Run() {
       phase = Phase::Running;
     }
     if (phase == Phase::Finishing &&
-        (s.run.motionState == kIdle || s.run.motionState == kServoOff)) {
+        (s.run.motionState == kMotionIdle || s.run.motionState == kMotionServoOff)) {
       break;
     }
     if (Elapsed() >= options_.maxTimeSeconds) {
@@ -602,11 +601,11 @@ std::optional<DryRun::Ending> DryRun::ProgramStopped(Stop stop, int lineBefore, 
 // What the supervisor would notice a tick later is done here.
 bool DryRun::FinishMotionAtOnce() {
   Session& s = console_->session();
-  if (s.run.motionState == kPathStreaming && !PlaceAxesAtPathEnd()) {
+  if (s.run.motionState == kMotionPathStreaming && !PlaceAxesAtPathEnd()) {
     console_->CommErrorStop();
     return false;
   }
-  s.run.motionState = kIdle;
+  s.run.motionState = kMotionIdle;
   return true;
 }
 
@@ -665,7 +664,7 @@ RunReport DryRun::Check() {
     wordsLine = line;
     int r = ExecuteBlockWords(s, words, s.contouringChecked);
     if (r == -1) {  // the pending path (or G28's first leg) runs first, then this block again
-      if (s.run.motionState == kPathStreaming) ++paths_;
+      if (s.run.motionState == kMotionPathStreaming) ++paths_;
       comm = !FinishMotionAtOnce();
       continue;
     }
@@ -685,15 +684,15 @@ RunReport DryRun::Check() {
     }
     if (interp.motionMode >= 0 || interp.drilled) refusal.line = -1;  // the program moved on from it
     CountBlock();
-    if (s.run.motionState == kPathStreaming) ++paths_;
-    if (s.run.motionState != kIdle) comm = !FinishMotionAtOnce();
+    if (s.run.motionState == kMotionPathStreaming) ++paths_;
+    if (s.run.motionState != kMotionIdle) comm = !FinishMotionAtOnce();
     if (interp.mCode >= 0 && PerformMCodes(s) != 0 && firstRefused < 0) firstRefused = checkLine_;
     if (EndsProgram(interp)) break;
     interp.dwellTicks = 0;  // a check takes no time
   }
   if (!comm && interp.pathPending) {  // the console runs the last contour at the end
     InitPath();
-    s.run.motionState = kPathStreaming;
+    s.run.motionState = kMotionPathStreaming;
     interp.pathPending = 0;
     ++paths_;
     comm = !FinishMotionAtOnce();
